@@ -1,0 +1,24 @@
+// The error log: a plain text file, one dated entry per event.
+//
+// Entries look like "12/18/2026 15:20:42  <text>". The standard error check
+// writes its report here when a log is started.
+#pragma once
+
+#include <string>
+
+#include "error/status.h"
+
+namespace rt {
+
+// Starts the log on `path` (appended to; created with mode 0600 when missing).
+Status startlog(const std::string& path);
+bool log_started();
+std::string log_path();
+// Writes one entry. Without a started log, nothing happens.
+void errorlog(const std::string& text);
+// Number of error reports written to the log by this run.
+int errors_logged();
+// Closes the log (the file stays).
+void stoplog();
+
+}  // namespace rt

@@ -1,0 +1,65 @@
+// The standard error check: the report it gives and the log entry it leaves.
+#include "error/status.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "error/errorlog.h"
+
+namespace rt {
+namespace {
+
+TEST(ErrorCheck, PassesNonNegativeStatus) {
+  FaultTrap trap;
+  status = 100;
+  EXPECT_NO_THROW(error_check());
+  status = 0;
+  EXPECT_NO_THROW(error_check());
+}
+
+TEST(ErrorCheck, ReportsModuleLineStatusAndMessage) {
+  FaultTrap trap;
+  status = err::kUnique;
+  sqlca.sqlcode = err::kUnique;
+  sqlca.sqlerrm = "UNIQUE constraint failed: rs_pump.rspf_prft_ctr";
+  int line = __LINE__ + 2;
+  try {
+    error_check();
+    FAIL();
+  } catch (const FaultException& e) {
+    EXPECT_EQ(e.fault.module, "status_test");
+    EXPECT_EQ(e.fault.line, line);
+    EXPECT_EQ(e.fault.report(),
+              "Program stopped in module status_test at line " + std::to_string(line) +
+                  ": status -268. UNIQUE constraint failed: rs_pump.rspf_prft_ctr");
+  }
+  status = 0;
+}
+
+TEST(ErrorCheckDeathTest, EndsProcessAndLogs) {
+  char path[] = "/tmp/errlogXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EXIT(
+      {
+        startlog(path);
+        add_cleanup([] { fprintf(stderr, "terminal restored\n"); });
+        sqlca.sqlcode = status = err::kNoTable;
+        sqlca.sqlerrm = "no such table: rs_pump";
+        error_check();
+      },
+      testing::ExitedWithCode(1), "terminal restored\n.*status -206. no such table: rs_pump");
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("status -206. no such table: rs_pump"), std::string::npos) << ss.str();
+  EXPECT_EQ(ss.str()[2], '/') << "entries begin with the date: " << ss.str();
+  unlink(path);
+}
+
+}  // namespace
+}  // namespace rt

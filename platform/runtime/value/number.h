@@ -1,0 +1,76 @@
+// Exact decimal numbers: a 128-bit integer mantissa and a decimal scale.
+//
+// Every sum, product and rounding of a DECIMAL goes through Number so that
+// gallons and prices never pass through binary floating point. A Number is
+// never NULL; the nullable side lives in Numeric (value.h).
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+class Number {
+ public:
+  using Mantissa = __int128;
+  static constexpr int kMaxScale = 30;
+  static constexpr int kMaxDigits = 38;
+
+  constexpr Number() = default;
+  constexpr Number(long long v) : m_(v), scale_(0) {}  // NOLINT: implicit on purpose
+  static Number from_parts(Mantissa m, int scale) { return Number(m, scale); }
+
+  // Parses "[+-]digits[.digits]" (blanks around allowed); nullopt when it is no number.
+  static std::optional<Number> parse(std::string_view text);
+
+  Mantissa mantissa() const { return m_; }
+  int scale() const { return scale_; }
+  bool is_zero() const { return m_ == 0; }
+  bool is_negative() const { return m_ < 0; }
+  bool is_integral() const;
+
+  // Digits of the whole part, without sign ("0" counts as one digit).
+  int integer_digits() const;
+
+  // Rounds to `scale` fractional digits, halves away from zero.
+  Number rounded(int scale) const;
+  // The same value with at least `scale` fractional digits (no rounding needed).
+  Number rescaled_up(int scale) const;
+
+  // The whole part after rounding; nullopt when it does not fit 64 bits.
+  std::optional<long long> to_int64_rounded() const;
+  // The whole part, cut towards zero; nullopt when it does not fit 64 bits.
+  std::optional<long long> to_int64_truncated() const;
+  double to_double() const;
+
+  // Plain text: "-123.40" keeps the scale's digits; no exponent, no separators.
+  std::string to_string() const;
+  // Digits of |value| rounded to `scale`, without sign: "12340" for 123.4 at scale 2.
+  std::string abs_digits(int scale) const;
+
+  // Arithmetic; nullopt on overflow of 38 digits (or division by zero).
+  static std::optional<Number> add(const Number& a, const Number& b);
+  static std::optional<Number> sub(const Number& a, const Number& b);
+  static std::optional<Number> mul(const Number& a, const Number& b);
+  static std::optional<Number> div(const Number& a, const Number& b);
+  Number negated() const { return Number(-m_, scale_); }
+
+  friend bool operator==(const Number& a, const Number& b) { return compare(a, b) == 0; }
+  friend std::strong_ordering operator<=>(const Number& a, const Number& b) {
+    int c = compare(a, b);
+    return c < 0 ? std::strong_ordering::less
+                 : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+  }
+
+ private:
+  constexpr Number(Mantissa m, int scale) : m_(m), scale_(scale) {}
+  static int compare(const Number& a, const Number& b);
+
+  Mantissa m_ = 0;
+  int scale_ = 0;
+};
+
+}  // namespace rt

@@ -1,0 +1,246 @@
+// Conversion rules between the database types, NULL-aware arithmetic and
+// comparison.
+#include "value/value.h"
+
+#include <cstdio>
+
+#include "value/record.h"
+
+namespace rt {
+namespace {
+
+constexpr long long kSmallIntMax = 32767;
+constexpr long long kIntegerMax = 2147483647;
+
+std::string mdy_text(CalendarDate d) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.month(), d.day(), d.year());
+  return buf;
+}
+
+std::string datum_text(const Datum& d) {
+  if (d.is_null()) return "";
+  if (d.is_text()) return d.as_text();
+  if (d.is_integer()) return std::to_string(d.as_integer());
+  if (d.is_number()) return d.as_number().to_string();
+  return mdy_text(d.as_date());
+}
+
+Status to_whole(const Datum& d, long long max, Status range_error, Datum& out) {
+  long long v;
+  if (d.is_integer()) {
+    v = d.as_integer();
+  } else if (d.is_number()) {
+    auto t = d.as_number().to_int64_truncated();
+    if (!t) return range_error;
+    v = *t;
+  } else if (d.is_text()) {
+    auto n = Number::parse(d.as_text());
+    if (!n) return err::kBadNumber;
+    auto t = n->to_int64_truncated();
+    if (!t) return range_error;
+    v = *t;
+  } else {
+    return err::kBadNumber;
+  }
+  if (v > max || v < -max) return range_error;
+  out = Datum::integer(v);
+  return 0;
+}
+
+Status to_decimal(const Datum& d, const TypeInfo& t, Datum& out) {
+  Number n;
+  if (d.is_integer() || d.is_number()) {
+    n = d.to_number();
+  } else if (d.is_text()) {
+    auto p = Number::parse(d.as_text());
+    if (!p) return err::kBadNumber;
+    n = *p;
+  } else {
+    return err::kBadNumber;
+  }
+  Number r = n.rounded(t.scale).rescaled_up(t.scale);
+  if (!r.is_zero() && r.integer_digits() > t.precision - t.scale) return err::kDecimalRange;
+  out = Datum::number(r);
+  return 0;
+}
+
+Status to_date(const Datum& d, Datum& out) {
+  if (d.is_date()) {
+    out = d;
+    return 0;
+  }
+  if (d.is_text()) {
+    auto c = CalendarDate::parse_iso(d.as_text());
+    if (!c) c = CalendarDate::parse_user(d.as_text());
+    if (!c) return err::kBadDate;
+    out = Datum::date(*c);
+    return 0;
+  }
+  return err::kBadDate;
+}
+
+}  // namespace
+
+std::string rtrim_blanks(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string TypeInfo::sql_name() const {
+  switch (kind) {
+    case Kind::Char: return "CHAR(" + std::to_string(length) + ")";
+    case Kind::SmallInt: return "SMALLINT";
+    case Kind::Integer: return "INTEGER";
+    case Kind::Decimal: return "DECIMAL(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
+    case Kind::Date: return "DATE";
+  }
+  return "?";
+}
+
+Status convert(const Datum& d, const TypeInfo& t, Datum& out) {
+  if (d.is_null()) {
+    out = Datum();
+    return 0;
+  }
+  switch (t.kind) {
+    case Kind::Char: {
+      std::string s = datum_text(d);
+      s.resize(t.length, ' ');
+      out = Datum::text(std::move(s));
+      return 0;
+    }
+    case Kind::SmallInt: return to_whole(d, kSmallIntMax, err::kSmallIntRange, out);
+    case Kind::Integer: return to_whole(d, kIntegerMax, err::kIntegerRange, out);
+    case Kind::Decimal: return to_decimal(d, t, out);
+    case Kind::Date: return to_date(d, out);
+  }
+  return err::kOther;
+}
+
+Status Value::assign(const Datum& d) {
+  Datum out;
+  Status s = convert(d, type_, out);
+  if (s == 0) d_ = std::move(out);
+  return s;
+}
+
+Status Value::assign_text(std::string_view text) {
+  std::string t = rtrim_blanks(text);
+  size_t lead = t.find_first_not_of(' ');
+  if (lead == std::string::npos) {
+    set_null();
+    return 0;
+  }
+  switch (type_.kind) {
+    case Kind::Char: return assign(Datum::text(std::string(text)));
+    case Kind::Date: {
+      auto c = CalendarDate::parse_user(t);
+      if (!c) return err::kBadDate;
+      return assign(Datum::date(*c));
+    }
+    default: {
+      auto n = Number::parse(t);
+      if (!n) return err::kBadNumber;
+      if (type_.kind != Kind::Decimal && !n->is_integral()) return err::kBadNumber;
+      return assign(Datum::number(*n));
+    }
+  }
+}
+
+std::string Value::to_text() const { return datum_text(d_); }
+
+Value& Value::operator=(const Value& o) {
+  if (this != &o) set_checked(o.d_, std::source_location::current());
+  return *this;
+}
+
+void Value::set_checked(const Datum& d, std::source_location loc) {
+  Status s = assign(d);
+  if (s < 0) {
+    fatal(s, "Value does not fit " + type_.sql_name() + ": " + datum_text(d), loc);
+  }
+}
+
+Numeric::Numeric(const Value& v) {
+  const Datum& d = v.datum();
+  if (d.is_integer() || d.is_number()) n_ = d.to_number();
+}
+
+Numeric arith(ArithOp op, const Numeric& a, const Numeric& b, std::source_location loc) {
+  if (a.is_null() || b.is_null()) return Numeric();
+  std::optional<Number> r;
+  switch (op) {
+    case ArithOp::Add: r = Number::add(a.number(), b.number()); break;
+    case ArithOp::Sub: r = Number::sub(a.number(), b.number()); break;
+    case ArithOp::Mul: r = Number::mul(a.number(), b.number()); break;
+    case ArithOp::Div: r = Number::div(a.number(), b.number()); break;
+  }
+  if (!r) fatal(err::kArithmetic, "Arithmetic overflow or division by zero", loc);
+  return Numeric(*r);
+}
+
+std::optional<int> compare_values(const Numeric& a, const Numeric& b) {
+  if (a.is_null() || b.is_null()) return std::nullopt;
+  auto c = a.number() <=> b.number();
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+std::optional<int> compare_text(const Value& a, std::string_view b) {
+  if (a.is_null()) return std::nullopt;
+  if (a.type().kind == Kind::Date) {
+    auto c = CalendarDate::parse_user(b);
+    if (!c) c = CalendarDate::parse_iso(b);
+    if (!c) return std::nullopt;
+    int x = a.datum().as_date().days, y = c->days;
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (a.type().is_numeric()) {
+    auto n = Number::parse(b);
+    if (!n) return std::nullopt;
+    return compare_values(Numeric(a), Numeric(*n));
+  }
+  // CHAR compares as the database does: trailing blanks do not count.
+  std::string x = rtrim_blanks(a.datum().as_text()), y = rtrim_blanks(b);
+  int c = x.compare(y);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+std::optional<int> compare_values(const Value& a, const Value& b) {
+  if (a.is_null() || b.is_null()) return std::nullopt;
+  if (a.type().is_numeric() && b.type().is_numeric()) return compare_values(Numeric(a), Numeric(b));
+  if (a.type().kind == Kind::Date && b.type().kind == Kind::Date) {
+    int x = a.datum().as_date().days, y = b.datum().as_date().days;
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  return compare_text(a, b.to_text());
+}
+
+Date Date::mdy(int month, int day, int year) {
+  Date d;
+  if (auto c = CalendarDate::from_ymd(year, month, day)) d = *c;
+  return d;
+}
+
+Date today_date() { return Date(today()); }
+int year(const Date& d) { return d.is_null() ? 0 : d.get().year(); }
+int month(const Date& d) { return d.is_null() ? 0 : d.get().month(); }
+int day(const Date& d) { return d.is_null() ? 0 : d.get().day(); }
+
+std::vector<std::string> split_field_names(std::string_view list) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : list) {
+    if (c == ',') {
+      out.push_back(cur);
+      cur.clear();
+    } else if (c != ' ' && c != '\n' && c != '\t') {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+}  // namespace rt

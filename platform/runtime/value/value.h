@@ -1,0 +1,261 @@
+// Program variables with the database's types and NULL rules.
+//
+//   rt::Char<30> name;          // NULL until assigned; cut or blank padded to 30
+//   rt::SmallInt pc;            // 0 until assigned
+//   rt::Integer invoice;        // 0 until assigned
+//   rt::Decimal<13, 2> gallons; // NULL until assigned
+//   rt::Date when;              // NULL until assigned
+//
+// Every variable is an rt::Value, so the SQL layer, the report writer and the
+// forms bind any of them (and whole records, record.h) through one interface.
+// Comparisons with NULL are false; arithmetic with NULL gives NULL (Numeric).
+// A value that does not fit its type is an error: assign() returns the
+// negative status, and the plain `=` ends the program through the standard
+// error check, as the database would on a conversion error.
+#pragma once
+
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error/status.h"
+#include "value/datum.h"
+
+namespace rt {
+
+class Value {
+ public:
+  virtual ~Value() = default;
+
+  const TypeInfo& type() const { return type_; }
+  bool is_null() const { return d_.is_null(); }
+  void set_null() { d_ = Datum(); }
+  const Datum& datum() const { return d_; }
+
+  // Converts `d` to this variable's type. On failure the variable is left
+  // unchanged and the negative status is returned.
+  [[nodiscard]] Status assign(const Datum& d);
+  [[nodiscard]] Status assign(const Value& v) { return assign(v.datum()); }
+  // Reads text as this variable's type would be typed by a user: numbers,
+  // dates as mm/dd/yyyy (and the other accepted forms), characters as they
+  // stand. Blank text gives NULL.
+  [[nodiscard]] Status assign_text(std::string_view text);
+
+  // Text of the value without a mask: CHAR as stored (padded), numbers in
+  // plain digits, DATE as mm/dd/yyyy; NULL gives "".
+  std::string to_text() const;
+
+ protected:
+  Value(TypeInfo t, Datum initial) : type_(t), d_(std::move(initial)) {}
+  Value(const Value&) = default;
+  // Assignment between variables converts; it never changes the type.
+  Value& operator=(const Value& o);
+  // Checked assignment for the typed `=` operators below.
+  void set_checked(const Datum& d, std::source_location loc);
+
+ private:
+  TypeInfo type_;
+  Datum d_;
+};
+
+// Converts `d` to type `t`; the one place where the conversion rules live.
+Status convert(const Datum& d, const TypeInfo& t, Datum& out);
+
+// Numeric: the result of arithmetic, an exact decimal or NULL.
+class Numeric {
+ public:
+  Numeric() = default;  // NULL
+  Numeric(long long v) : n_(Number(v)) {}  // NOLINT: literals take part in arithmetic
+  Numeric(const Number& n) : n_(n) {}      // NOLINT
+  explicit Numeric(const Value& v);
+  static Numeric null() { return Numeric(); }
+
+  bool is_null() const { return !n_; }
+  const Number& number() const { return *n_; }  // precondition: !is_null()
+  Datum datum() const { return n_ ? Datum::number(*n_) : Datum(); }
+
+ private:
+  std::optional<Number> n_;
+};
+
+template <int N>
+class Char : public Value {
+  static_assert(N > 0);
+
+ public:
+  Char() : Value(TypeInfo::char_(N), Datum()) {}
+  Char(std::string_view s) : Char() { *this = s; }  // NOLINT: "text" reads as a CHAR value
+  Char(const char* s) : Char(std::string_view(s)) {}  // NOLINT
+  Char(const Char&) = default;
+  Char& operator=(const Char& o) = default;
+  Char& operator=(const Value& o) {
+    set_checked(o.datum(), std::source_location::current());
+    return *this;
+  }
+  Char& operator=(std::string_view s) {
+    set_checked(Datum::text(std::string(s)), std::source_location::current());
+    return *this;
+  }
+  Char& operator=(const char* s) { return *this = std::string_view(s); }
+  Char& operator=(const std::string& s) { return *this = std::string_view(s); }
+
+  static constexpr int length = N;
+  // The N characters as stored; NULL gives N blanks.
+  std::string str() const { return is_null() ? std::string(N, ' ') : datum().as_text(); }
+  // Without trailing blanks; NULL gives "".
+  std::string clipped() const;
+  // Characters m..n (1-based, inclusive), always n-m+1 of them, blank padded.
+  std::string sub(int m, int n) const;
+  // Empty or all blanks, or NULL.
+  bool is_blank() const { return clipped().empty(); }
+};
+
+class SmallInt : public Value {
+ public:
+  SmallInt() : Value(TypeInfo::smallint(), Datum::integer(0)) {}
+  SmallInt(int v) : SmallInt() { *this = v; }  // NOLINT
+  SmallInt(const SmallInt&) = default;
+  SmallInt& operator=(const SmallInt&) = default;
+  SmallInt& operator=(const Value& o) { set_checked(o.datum(), std::source_location::current()); return *this; }
+  SmallInt& operator=(long long v) { set_checked(Datum::integer(v), std::source_location::current()); return *this; }
+  SmallInt& operator=(const Numeric& v) { set_checked(v.datum(), std::source_location::current()); return *this; }
+  // precondition: !is_null()
+  int get() const { return int(datum().as_integer()); }
+};
+
+class Integer : public Value {
+ public:
+  Integer() : Value(TypeInfo::integer(), Datum::integer(0)) {}
+  Integer(long long v) : Integer() { *this = v; }  // NOLINT
+  Integer(const Integer&) = default;
+  Integer& operator=(const Integer&) = default;
+  Integer& operator=(const Value& o) { set_checked(o.datum(), std::source_location::current()); return *this; }
+  Integer& operator=(long long v) { set_checked(Datum::integer(v), std::source_location::current()); return *this; }
+  Integer& operator=(const Numeric& v) { set_checked(v.datum(), std::source_location::current()); return *this; }
+  // precondition: !is_null()
+  long long get() const { return datum().as_integer(); }
+};
+
+template <int P, int S>
+class Decimal : public Value {
+  static_assert(P > 0 && P <= 32 && S >= 0 && S <= P);
+
+ public:
+  Decimal() : Value(TypeInfo::decimal(P, S), Datum()) {}
+  Decimal(const Number& n) : Decimal() { *this = Numeric(n); }  // NOLINT
+  Decimal(long long v) : Decimal() { *this = Numeric(v); }      // NOLINT
+  Decimal(const Decimal&) = default;
+  Decimal& operator=(const Decimal&) = default;
+  Decimal& operator=(const Value& o) { set_checked(o.datum(), std::source_location::current()); return *this; }
+  Decimal& operator=(const Numeric& v) { set_checked(v.datum(), std::source_location::current()); return *this; }
+  Decimal& operator=(long long v) { return *this = Numeric(v); }
+  // precondition: !is_null()
+  const Number& get() const { return datum().as_number(); }
+};
+
+class Date : public Value {
+ public:
+  Date() : Value(TypeInfo::date(), Datum()) {}
+  Date(CalendarDate d) : Date() { *this = d; }  // NOLINT
+  Date(const Date&) = default;
+  Date& operator=(const Date&) = default;
+  Date& operator=(const Value& o) { set_checked(o.datum(), std::source_location::current()); return *this; }
+  Date& operator=(CalendarDate d) { set_checked(Datum::date(d), std::source_location::current()); return *this; }
+  // mdy(): NULL when the parts make no date.
+  static Date mdy(int month, int day, int year);
+  // precondition: !is_null()
+  CalendarDate get() const { return datum().as_date(); }
+};
+
+// Built-ins on dates; NULL in, NULL out (0 for the parts of a NULL date).
+Date today_date();
+int year(const Date& d);
+int month(const Date& d);
+int day(const Date& d);
+
+// --- template members -------------------------------------------------------
+
+std::string rtrim_blanks(std::string_view s);
+
+template <int N>
+std::string Char<N>::clipped() const {
+  return is_null() ? std::string() : rtrim_blanks(datum().as_text());
+}
+
+template <int N>
+std::string Char<N>::sub(int m, int n) const {
+  std::string s = str();
+  std::string out;
+  for (int i = m; i <= n; ++i) out += (i >= 1 && i <= N) ? s[i - 1] : ' ';
+  return out;
+}
+
+// --- arithmetic and comparison ---------------------------------------------
+
+template <class T>
+concept NumericOperand = std::is_base_of_v<Value, T> || std::is_same_v<T, Numeric> || std::is_integral_v<T>;
+
+template <class T>
+Numeric as_numeric(const T& v) {
+  if constexpr (std::is_same_v<T, Numeric>) return v;
+  else if constexpr (std::is_integral_v<T>) return Numeric((long long)v);
+  else return Numeric(static_cast<const Value&>(v));
+}
+
+enum class ArithOp { Add, Sub, Mul, Div };
+Numeric arith(ArithOp op, const Numeric& a, const Numeric& b,
+              std::source_location loc = std::source_location::current());
+// -1, 0, 1; nullopt when either side is NULL.
+std::optional<int> compare_values(const Numeric& a, const Numeric& b);
+std::optional<int> compare_text(const Value& a, std::string_view b);
+std::optional<int> compare_values(const Value& a, const Value& b);
+
+template <class A, class B>
+concept MixedNumeric = NumericOperand<A> && NumericOperand<B> && !(std::is_integral_v<A> && std::is_integral_v<B>);
+
+template <class A, class B> requires MixedNumeric<A, B>
+Numeric operator+(const A& a, const B& b) { return arith(ArithOp::Add, as_numeric(a), as_numeric(b)); }
+template <class A, class B> requires MixedNumeric<A, B>
+Numeric operator-(const A& a, const B& b) { return arith(ArithOp::Sub, as_numeric(a), as_numeric(b)); }
+template <class A, class B> requires MixedNumeric<A, B>
+Numeric operator*(const A& a, const B& b) { return arith(ArithOp::Mul, as_numeric(a), as_numeric(b)); }
+template <class A, class B> requires MixedNumeric<A, B>
+Numeric operator/(const A& a, const B& b) { return arith(ArithOp::Div, as_numeric(a), as_numeric(b)); }
+
+namespace detail {
+template <class A, class B>
+std::optional<int> cmp(const A& a, const B& b) {
+  constexpr bool a_text = std::is_convertible_v<A, std::string_view>;
+  constexpr bool b_text = std::is_convertible_v<B, std::string_view>;
+  if constexpr (b_text) return compare_text(a, std::string_view(b));
+  else if constexpr (a_text) {
+    auto r = compare_text(b, std::string_view(a));
+    return r ? std::optional<int>(-*r) : std::nullopt;
+  } else if constexpr (NumericOperand<A> && NumericOperand<B> &&
+                       (!std::is_base_of_v<Value, A> || !std::is_base_of_v<Value, B>))
+    return compare_values(as_numeric(a), as_numeric(b));
+  else return compare_values(static_cast<const Value&>(a), static_cast<const Value&>(b));
+}
+}  // namespace detail
+
+template <class A, class B>
+concept Comparable = (std::is_base_of_v<Value, A> || std::is_same_v<A, Numeric>) &&
+                     (std::is_base_of_v<Value, B> || std::is_same_v<B, Numeric> ||
+                      std::is_integral_v<B> || std::is_convertible_v<B, std::string_view>);
+
+// All six are false when either side is NULL (so `!=` is not `!(==)`).
+template <class A, class B> requires Comparable<A, B>
+bool operator==(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c == 0; }
+template <class A, class B> requires Comparable<A, B>
+bool operator!=(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c != 0; }
+template <class A, class B> requires Comparable<A, B>
+bool operator<(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c < 0; }
+template <class A, class B> requires Comparable<A, B>
+bool operator<=(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c <= 0; }
+template <class A, class B> requires Comparable<A, B>
+bool operator>(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c > 0; }
+template <class A, class B> requires Comparable<A, B>
+bool operator>=(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c >= 0; }
+
+}  // namespace rt

@@ -1,0 +1,173 @@
+// The database's types as program variables: NULL rules, cutting, overflow.
+#include "value/value.h"
+
+#include <gtest/gtest.h>
+
+#include "value/record.h"
+
+namespace rt {
+namespace {
+
+TEST(Value, InitialValues) {
+  Char<5> c;
+  SmallInt s;
+  Integer i;
+  Decimal<13, 2> d;
+  Date dt;
+  EXPECT_TRUE(c.is_null());
+  EXPECT_TRUE(d.is_null());
+  EXPECT_TRUE(dt.is_null());
+  ASSERT_FALSE(s.is_null());
+  ASSERT_FALSE(i.is_null());
+  EXPECT_EQ(s.get(), 0);
+  EXPECT_EQ(i.get(), 0);
+}
+
+TEST(Value, CharIsCutAndPadded) {
+  Char<5> c = "ABCDEFG";
+  EXPECT_EQ(c.str(), "ABCDE");
+  c = "AB";
+  EXPECT_EQ(c.str(), "AB   ");
+  EXPECT_EQ(c.clipped(), "AB");
+  EXPECT_EQ(c.sub(2, 4), "B  ");
+  Char<2> shorter;
+  shorter = c;
+  EXPECT_EQ(shorter.str(), "AB");
+  Char<1> flag;
+  flag = Char<2>("YN");  // a wider field hands over only what fits
+  EXPECT_EQ(flag.str(), "Y");
+  Char<11> fein = "38-1234567";
+  EXPECT_EQ(fein.sub(1, 2) + fein.sub(4, 11), "381234567 ");
+}
+
+TEST(Value, ComparisonWithNullIsFalse) {
+  Char<5> c;
+  SmallInt s = 3;
+  Decimal<13, 2> d;
+  EXPECT_FALSE(c == "Y");
+  EXPECT_FALSE(c != "Y");
+  EXPECT_FALSE(d < 0);
+  EXPECT_FALSE(d >= 0);
+  EXPECT_FALSE(d == d);
+  EXPECT_TRUE(s == 3);
+  EXPECT_TRUE(s != 4);
+  EXPECT_FALSE(s == d);
+}
+
+TEST(Value, CharComparesIgnoringTrailingBlanks) {
+  Char<5> a = "DYED";
+  Char<16> b = "DYED";
+  EXPECT_TRUE(a == "DYED");
+  EXPECT_TRUE(a == "DYED   ");
+  EXPECT_TRUE(a == b);
+  EXPECT_FALSE(a == "DYE");
+  EXPECT_TRUE(a != "CLEAR");
+}
+
+TEST(Value, ArithmeticWithNullGivesNull) {
+  Decimal<13, 2> total = 0, gallons;
+  total = total + gallons;
+  EXPECT_TRUE(total.is_null());
+  SmallInt p1 = 33, p2 = 33, p3 = 33;
+  EXPECT_TRUE(p1 + p2 + p3 != 100);
+  p3 = 34;
+  EXPECT_TRUE(p1 + p2 + p3 == 100);
+}
+
+TEST(Value, DecimalSumsAreExact) {
+  Decimal<13, 2> total = 0, line;
+  ASSERT_EQ(line.assign(Datum::number(*Number::parse("1234.56"))), 0);
+  for (int i = 0; i < 1000; ++i) total = total + line;
+  EXPECT_EQ(total.to_text(), "1234560.00");
+}
+
+struct OverflowCase {
+  const char* what;
+  std::function<Status()> run;
+  Status expected;
+};
+
+TEST(Value, ValuesThatDoNotFitAreErrors) {
+  SmallInt s = 5;
+  Integer i;
+  Decimal<13, 2> d;
+  Decimal<8, 4> price;
+  const OverflowCase cases[] = {
+      {"99999 into SMALLINT", [&] { return s.assign(Datum::integer(99999)); }, err::kSmallIntRange},
+      {"-32768 into SMALLINT", [&] { return s.assign(Datum::integer(-32768)); }, err::kSmallIntRange},
+      {"2^31 into INTEGER", [&] { return i.assign(Datum::integer(2147483648LL)); }, err::kIntegerRange},
+      {"17 integer digits into DECIMAL(13,2)",
+       [&] { return d.assign(Datum::number(*Number::parse("12345678901234567"))); }, err::kDecimalRange},
+      {"12345 into DECIMAL(8,4)", [&] { return price.assign(Datum::integer(12345)); }, err::kDecimalRange},
+      {"text into SMALLINT", [&] { return s.assign_text("12x"); }, err::kBadNumber},
+      {"fraction into SMALLINT", [&] { return s.assign_text("1.5"); }, err::kBadNumber},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
+  EXPECT_EQ(s.get(), 5) << "a failed assignment leaves the variable as it was";
+  EXPECT_TRUE(d.is_null());
+
+  FaultTrap trap;
+  EXPECT_THROW(s = 99999, FaultException);
+  try {
+    d = Numeric(*Number::parse("12345678901234567"));
+    FAIL() << "no fault";
+  } catch (const FaultException& e) {
+    EXPECT_EQ(e.fault.code, err::kDecimalRange);
+    EXPECT_NE(e.fault.message.find("DECIMAL(13,2)"), std::string::npos) << e.fault.message;
+  }
+}
+
+TEST(Value, DecimalAssignmentRoundsScale) {
+  Decimal<8, 4> price;
+  ASSERT_EQ(price.assign_text("3.12345"), 0);
+  EXPECT_EQ(price.to_text(), "3.1235");
+  Decimal<19, 2> reading;
+  ASSERT_EQ(reading.assign_text("12345678901234567.89"), 0);
+  EXPECT_EQ(reading.to_text(), "12345678901234567.89");
+}
+
+TEST(Value, DatesFromUserText) {
+  Date d;
+  for (const char* t : {"03/31/2026", "3/31/2026", "03312026", "03/31/26", "3-31-2026"}) {
+    ASSERT_EQ(d.assign_text(t), 0) << t;
+    EXPECT_EQ(d.to_text(), "03/31/2026") << t;
+  }
+  for (const char* t : {"02/30/2026", "13/01/2026", "2026", "3/31", "aa/bb/cccc"})
+    EXPECT_EQ(d.assign_text(t), err::kBadDate) << t;
+  ASSERT_EQ(d.assign_text("  "), 0);
+  EXPECT_TRUE(d.is_null());
+  EXPECT_EQ(year(Date::mdy(2, 29, 2024)), 2024);
+  EXPECT_TRUE(Date::mdy(2, 29, 2023).is_null());
+}
+
+struct Inner {
+  Char<30> name;
+  Char<11> fed_id;
+  RT_FIELDS(name, fed_id)
+};
+struct Outer {
+  Integer invoice;
+  Inner carrier;
+  Date when;
+  RT_FIELDS(invoice, carrier, when)
+};
+
+TEST(Record, FieldsBindInDeclarationOrder) {
+  Outer r;
+  r.invoice = 7;
+  r.carrier.name = "Acme";
+  SmallInt extra = 1;
+  Targets t = into(r, extra);
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_EQ(t[0], &r.invoice);
+  EXPECT_EQ(t[1], &r.carrier.name);
+  EXPECT_EQ(t[3], &r.when);
+  EXPECT_EQ(t[4], &extra);
+  EXPECT_EQ(field_names<Outer>(),
+            (std::vector<std::string>{"invoice", "carrier.name", "carrier.fed_id", "when"}));
+  set_null(r);
+  for (Value* v : into(r)) EXPECT_TRUE(v->is_null());
+}
+
+}  // namespace
+}  // namespace rt
