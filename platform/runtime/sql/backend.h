@@ -1,0 +1,69 @@
+// The interface every database backend implements. Only the backend's own
+// source file includes its client library (sqlite3.h, libpq-fe.h); programs
+// and the rest of the runtime see this interface alone.
+//
+// Statements arrive here already translated for the backend (translate.h).
+// Every call returns our status numbering (error/status.h): 0, 100 or a
+// negative code, with the database's own message in last_message(). Each
+// backend has one place that turns its native codes into ours.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "error/status.h"
+#include "sql/translate.h"
+#include "value/datum.h"
+
+namespace rt::sql {
+
+using Row = std::vector<Datum>;
+
+// An open result, read forwards one row at a time.
+class BackendCursor {
+ public:
+  virtual ~BackendCursor() = default;
+  // 0 with the row in `row`, 100 at the end, or an error.
+  virtual Status next(Row& row) = 0;
+};
+
+class BackendStatement {
+ public:
+  virtual ~BackendStatement() = default;
+  // Runs a statement that gives rows; the cursor streams them.
+  virtual Status open(const std::vector<Datum>& params, std::unique_ptr<BackendCursor>& out) = 0;
+  // Runs a statement without rows; `rows` receives the count touched.
+  virtual Status execute(const std::vector<Datum>& params, long& rows) = 0;
+  virtual int column_count() const = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual Dialect dialect() const = 0;
+  // `sql` is in the backend's own dialect.
+  virtual Status prepare(const Translated& sql, std::unique_ptr<BackendStatement>& out) = 0;
+  // Runs a schema script of several statements separated by ";", written in
+  // portable SQL (CHAR(n), SMALLINT, INTEGER, DECIMAL(p,s), DATE, PRIMARY KEY,
+  // CREATE INDEX). The backend adapts what it must (SQLite: CHAR columns
+  // compare ignoring trailing blanks).
+  virtual Status exec_script(const std::string& script) = 0;
+  virtual bool table_exists(const std::string& table) = 0;
+  virtual std::string last_message() const = 0;
+  // Where the connection points, password masked.
+  virtual std::string description() const = 0;
+};
+
+// Opens the backend for `url`: "sqlite:<path>", a plain path, or
+// "postgresql://..." / "postgres://...". On failure returns nullptr with the
+// status and a message that never shows a password.
+std::unique_ptr<Backend> open_backend(const std::string& url, bool create, Status& status,
+                                      std::string& message);
+
+// Backend factories (each in its own source file).
+std::unique_ptr<Backend> open_sqlite(const std::string& path, bool create, Status& status,
+                                     std::string& message);
+std::unique_ptr<Backend> open_postgres(const std::string& url, Status& status, std::string& message);
+
+}  // namespace rt::sql

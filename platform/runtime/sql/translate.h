@@ -1,0 +1,42 @@
+// Translation of the suite's SQL dialect into what a backend reads.
+//
+// The programs write Informix-style SQL: `?` placeholders, `x matches ?` and
+// `x matches 'A*'` with the patterns "*" (any text), "?" (one character) and
+// "[...]" (a class, "[^...]" negated, "a-z" ranges), "\" escaping the next
+// character; `rs_pump.*`; `GROUP BY 1 HAVING ...`; `order by 1`; inserts
+// without a column list. Matching ignores trailing blanks on both sides, as
+// CHAR values do.
+//
+// The translator tokenises (so that text inside quotes is never rewritten)
+// and produces the backend's text plus, for each placeholder, what the
+// backend must do with its value.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt::sql {
+
+enum class Dialect { SQLite, Postgres };
+
+enum class ParamRole {
+  Value,    // bound as it is
+  Pattern,  // a matches pattern: the backend converts it (PostgreSQL: to a regular expression)
+};
+
+struct Translated {
+  std::string text;               // for the backend
+  std::vector<ParamRole> params;  // one per placeholder, in order
+  std::string original;           // as the program wrote it
+};
+
+Translated translate(std::string_view sql, Dialect dialect);
+
+// A matches pattern as an anchored POSIX regular expression.
+std::string pattern_to_regex(std::string_view pattern);
+// The matching itself, for backends that call back into the runtime and for
+// lists filtered in memory. Trailing blanks of both sides do not count.
+bool matches(std::string_view value, std::string_view pattern);
+
+}  // namespace rt::sql
