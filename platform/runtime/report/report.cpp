@@ -1,0 +1,219 @@
+// The report writer's page handling and print statements: lines are built in
+// memory, then written with the left margin before them; pages are counted
+// line by line and filled out with empty lines when they end.
+#include "report/report.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "format/mask.h"
+
+namespace rt {
+namespace {
+
+std::string right_aligned(const std::string& s, size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+size_t unmasked_width(const TypeInfo& t) {
+  switch (t.kind) {
+    case Kind::Char:
+      return size_t(t.length);
+    case Kind::SmallInt:
+      return 6;
+    case Kind::Integer:
+      return 11;
+    case Kind::Decimal:
+      return size_t(t.precision + 2);
+    case Kind::Date:
+      return 10;  // mm/dd/yyyy
+  }
+  return 0;
+}
+
+// Characters m..n (1-based) of s, blank padded to n-m+1.
+std::string part_of(const std::string& s, int m, int n) {
+  std::string out;
+  for (int i = m; i <= n; ++i) out += (i >= 1 && size_t(i) <= s.size()) ? s[size_t(i - 1)] : ' ';
+  return out;
+}
+
+}  // namespace
+
+std::string unmasked(const Value& v) {
+  size_t width = unmasked_width(v.type());
+  if (v.is_null()) return std::string(width, ' ');
+  std::string s = v.to_text();
+  if (v.type().kind == Kind::Char) {
+    s.resize(width, ' ');
+    return s;
+  }
+  return right_aligned(s, width);
+}
+
+// --- print statements -------------------------------------------------------
+
+Report::Print& Report::Print::put(std::string_view s) {
+  r_.open_line(loc_);
+  r_.line_ += s;
+  return *this;
+}
+
+Report::Print& Report::Print::col(int n) {
+  r_.open_line(loc_);
+  if (n > 1 && r_.line_.size() < size_t(n - 1)) r_.line_.resize(size_t(n - 1), ' ');
+  return *this;
+}
+
+Report::Print& Report::Print::text(std::string_view s) {
+  return put(s);
+}
+
+Report::Print& Report::Print::value(const Value& v) {
+  return put(unmasked(v));
+}
+
+Report::Print& Report::Print::value(const Value& v, std::string_view mask) {
+  return put(format(v, mask));
+}
+
+Report::Print& Report::Print::value(const Numeric& v, std::string_view mask) {
+  return put(format(v, mask));
+}
+
+Report::Print& Report::Print::part(const Value& v, int m, int n) {
+  return put(part_of(unmasked(v), m, n));
+}
+
+Report::Print& Report::Print::clipped(const Value& v) {
+  return put(v.is_null() ? std::string() : rtrim_blanks(unmasked(v)));
+}
+
+Report::Print& Report::Print::clipped(const Value& v, int m, int n) {
+  return put(v.is_null() ? std::string() : rtrim_blanks(part_of(unmasked(v), m, n)));
+}
+
+void Report::Print::end() {
+  r_.open_line(loc_);
+  r_.end_line(loc_);
+}
+
+// --- the report -------------------------------------------------------------
+
+Report::Report(OutputSettings settings, Headers headers) : settings_(settings), headers_(headers) {}
+
+Report::~Report() {
+  if (file_) std::fclose(file_);
+}
+
+void Report::start(const std::string& path, std::source_location loc) {
+  const OutputSettings& s = settings_;
+  if (s.page_length < 1 || s.top_margin < 0 || s.bottom_margin < 0 || s.left_margin < 0 ||
+      s.top_margin + s.bottom_margin >= s.page_length) {
+    fatal(err::kOther,
+          "report page length " + std::to_string(s.page_length) + " leaves no room for lines" +
+              " between top margin " + std::to_string(s.top_margin) + " and bottom margin " +
+              std::to_string(s.bottom_margin),
+          loc);
+  }
+  if (file_) std::fclose(file_);
+  path_ = path;
+  file_ = std::fopen(path.c_str(), "we");
+  if (!file_) file_fault("cannot create report file", errno, loc);
+  rows_ = 0;
+  page_ = 0;
+  lines_on_page_ = 0;
+  page_open_ = in_header_ = line_open_ = false;
+  line_.clear();
+}
+
+void Report::output_row(std::source_location loc) {
+  if (!file_) fatal(err::kFile, "report is not started", loc);
+  ++rows_;
+  // The first page's header runs before the first row is looked at, so that
+  // what it sets up (site parameters, totals) is in place for that row.
+  if (page_ == 0) begin_page(loc);
+  every_row();
+}
+
+void Report::finish(std::source_location loc) {
+  if (!file_) fatal(err::kFile, "report is not started", loc);
+  if (runs_last_row()) last_row();
+  if (line_open_) end_line(loc);
+  if (page_open_) end_page(loc);
+  std::FILE* f = file_;
+  file_ = nullptr;
+  int flushed = std::fflush(f);
+  int error = errno;
+  if (std::fclose(f) != 0 && flushed == 0) {
+    flushed = -1;
+    error = errno;
+  }
+  if (flushed != 0) file_fault("cannot write report file", error, loc);
+}
+
+Report::Print Report::print(std::source_location loc) {
+  return Print(*this, loc);
+}
+
+void Report::skip(int lines, std::source_location loc) {
+  if (line_open_) end_line(loc);
+  for (int i = 0; i < lines; ++i) {
+    open_line(loc);
+    end_line(loc);
+  }
+}
+
+void Report::open_line(const std::source_location& loc) {
+  if (!file_) fatal(err::kFile, "report is not started", loc);
+  if (!page_open_) begin_page(loc);
+  line_open_ = true;
+}
+
+void Report::end_line(const std::source_location& loc) {
+  std::string text = std::move(line_);
+  line_.clear();
+  line_open_ = false;
+  write_line(text, loc);
+  ++lines_on_page_;
+  // A header longer than the room on its page makes that page longer, rather
+  // than beginning page after page of headers.
+  if (!in_header_ && lines_on_page_ >= settings_.page_length - settings_.bottom_margin)
+    end_page(loc);
+}
+
+void Report::begin_page(const std::source_location& loc) {
+  ++page_;
+  page_open_ = true;
+  lines_on_page_ = 0;
+  for (int i = 0; i < settings_.top_margin; ++i) {
+    write_line("", loc);
+    ++lines_on_page_;
+  }
+  in_header_ = true;
+  if (page_ == 1 && headers_.first_page_header)
+    first_page_header();
+  else if (headers_.page_header)
+    page_header();
+  in_header_ = false;
+}
+
+void Report::end_page(const std::source_location& loc) {
+  for (; lines_on_page_ < settings_.page_length; ++lines_on_page_) write_line("", loc);
+  page_open_ = false;
+}
+
+void Report::write_line(std::string_view text, const std::source_location& loc) {
+  std::string out;
+  // Empty lines stay empty: the margin is put before text only.
+  if (!text.empty()) out.append(size_t(settings_.left_margin), ' ').append(text);
+  out += '\n';
+  if (std::fwrite(out.data(), 1, out.size(), file_) != out.size())
+    file_fault("cannot write report file", errno, loc);
+}
+
+void Report::file_fault(const char* what, int error, const std::source_location& loc) {
+  fatal(err::kFile, std::string(what) + " " + path_ + ": " + std::strerror(error), loc);
+}
+
+}  // namespace rt
