@@ -1,0 +1,103 @@
+// dbinit: creates the tables of database "dunmaris" where the setting
+// DATABASE_URL points, and on request loads the demo data set. A database
+// that holds any of the suite's tables already is left alone unless the user
+// asks for the tables to be replaced, so a slip of the fingers cannot wipe a
+// site's pumps and deliveries.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/status.h"
+#include "schema/schema.h"
+#include "sql/sql.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: dbinit [--replace] [--demo]\n"
+    "\n"
+    "Creates the tables of database dunmaris where DATABASE_URL points: an SQLite\n"
+    "file path or sqlite: URI, or a postgresql:// URI (default: dunmaris.db in the\n"
+    "current directory, created when missing).\n"
+    "\n"
+    "  --replace  drop the suite's tables when they exist, with all their rows,\n"
+    "             and create them anew\n"
+    "  --demo     load the demo data set (a Michigan distributor, November 2026)\n"
+    "             into the new tables\n"
+    "  --help     show this text\n"
+    "\n"
+    "Without --replace nothing is changed when any of the tables exists already.\n";
+
+struct Options {
+  bool replace = false;
+  bool demo = false;
+  bool help = false;
+};
+
+// False, with the offending word in `bad`, for anything but the three options.
+bool parse_options(int argc, char** argv, Options& opt, std::string& bad) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--replace")
+      opt.replace = true;
+    else if (a == "--demo")
+      opt.demo = true;
+    else if (a == "--help" || a == "-h")
+      opt.help = true;
+    else {
+      bad = a;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  std::string bad;
+  if (!parse_options(argc, argv, opt, bad)) {
+    std::fprintf(stderr, "dbinit: unknown argument \"%s\"\n\n%.*s", bad.c_str(), int(kUsage.size()),
+                 kUsage.data());
+    return 1;
+  }
+  if (opt.help) {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    return 0;
+  }
+
+  // A database that cannot be reached or created ends here with the
+  // runtime's report and exit status 1.
+  rt::connect("dunmaris", {.create = true});
+  const std::string where = rt::connection_description();
+
+  std::vector<std::string> present = schema::existing_tables();
+  if (!present.empty() && !opt.replace) {
+    std::fprintf(stderr,
+                 "dbinit: database dunmaris at %s already holds %s.\n"
+                 "Nothing was changed. Run dbinit --replace to drop these tables with all "
+                 "their rows and create them anew.\n",
+                 where.c_str(),
+                 present.size() == schema::table_names().size() ? "the suite's tables"
+                                                                : joined(present).c_str());
+    rt::disconnect();
+    return 1;
+  }
+  // Drops, definitions and demo data in one go: a failure changes nothing.
+  schema::create_tables({.replace = !present.empty(), .demo = opt.demo});
+  rt::error_check();
+  rt::disconnect();
+
+  std::printf("dbinit: %s the tables of database dunmaris at %s%s.\n",
+              present.empty() ? "created" : "replaced", where.c_str(),
+              opt.demo ? " and loaded the demo data" : "");
+  return 0;
+}

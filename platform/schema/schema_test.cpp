@@ -1,0 +1,582 @@
+// Tests of the schema, the demo data and dbinit on a temporary SQLite file
+// named by DATABASE_URL. dbinit runs as the built program: it creates the
+// tables, refuses a database that has them, replaces them on request and
+// loads the demo month. The demo month is then read with the blender
+// schedule's own selects and the pump maintenance's query, to show that each
+// program finds real rows in it: blends and deliveries that are no blend,
+// retail purchases, sales, and the dozen pumps in order.
+#include "schema/schema.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "error/status.h"
+#include "sql/backend.h"
+#include "sql/sql.h"
+#include "value/record.h"
+#include "value/value.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every table the two programs name.
+const std::set<std::string> kTables = {
+    "co_company_name", "sys_zip",     "sys_prft_ctr", "sys_param",  "ar_altname",
+    "p_altname",       "p_vendor",    "inv_header",   "inv_bilmat", "inv_master",
+    "tx_use_g",        "fm_movement", "fm_terminal",  "fm_lading",  "fm_mv_bal",
+    "fm_delivery",     "fm_delvr_d",  "fm_tank",      "rs_pumpcls", "rs_pump"};
+
+// --- the statements of the programs, as they write them --------------------
+
+constexpr const char* kWsPurchase =
+    "SELECT DISTINCT t1.city dest_city, t1.state dest_state, t2.city origin_city, "
+    "t2.state origin_state, fm_lading.fml_date, fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_vol, "
+    "fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_movement, fm_movement.fmm_carrier, "
+    "p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl, b.ivh_product "
+    "FROM ar_altname, sys_zip t1, sys_zip t2, fm_mv_bal, fm_movement, fm_lading, fm_terminal, "
+    "inv_header a, inv_header b, p_altname, p_vendor, fm_delivery "
+    "WHERE ar_altname.an_customer=fm_delivery.fmd_dest_code "
+    "AND t1.zip_code=ar_altname.an_zip_code AND t2.zip_code=fm_terminal.fmt_zip_code "
+    "AND fm_delivery.fmd_movement=fm_mv_bal.fmmb_movement "
+    "AND fm_delivery.fmd_invoice=fm_mv_bal.fmmb_dv_nbr "
+    "AND fm_mv_bal.fmmb_movement=fm_movement.fmm_movement "
+    "AND fm_mv_bal.fmmb_movement=fm_lading.fml_movement "
+    "AND fm_mv_bal.fmmb_bl_nbr=fm_lading.fml_bl_nbr AND fm_mv_bal.fmmb_dv_prodlnk=a.ivh_link "
+    "AND fm_mv_bal.fmmb_bl_prodlnk=b.ivh_link AND p_altname.pn_vendor=p_vendor.pm_vendor "
+    "AND fm_lading.fml_terminal=fm_terminal.fmt_code "
+    "AND fm_lading.fml_vendor=p_altname.pn_vendor "
+    "AND fm_lading.fml_date BETWEEN ? AND ? AND a.ivh_product IN (?,?,?,?) "
+    "ORDER BY fm_mv_bal.fmmb_dv_nbr";
+
+constexpr const char* kBlendCheck =
+    "SELECT fm_mv_bal.fmmb_dv_prodlnk,   COUNT(*)  FROM fm_mv_bal,inv_bilmat WHERE "
+    "fm_mv_bal.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk AND "
+    "fm_mv_bal.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk  AND fm_mv_bal.fmmb_dv_nbr=?  GROUP BY 1 "
+    "HAVING COUNT(*) > 1";
+
+constexpr const char* kRsPurchase =
+    "SELECT sys_zip.city dest_city, sys_zip.state dest_state, t2.city origin_city, "
+    "t2.state origin_state, fm_delivery.fmd_invoice, fm_delivery.fmd_date, "
+    "fm_mv_bal.fmmb_bl_vol, t3.pn_company carrier_name, t4.pn_company supply_name, "
+    "t5.pm_fed_id carrier_fed_id, t6.pm_fed_id supply_fed_id, b.ivh_product "
+    "FROM sys_zip, sys_zip t2, fm_delivery, p_altname t3, p_altname t4, p_vendor t5, "
+    "p_vendor t6, fm_movement, fm_lading, fm_terminal, inv_header a, inv_header b, fm_mv_bal, "
+    "sys_prft_ctr "
+    "WHERE sys_zip.zip_code=sys_prft_ctr.prft_zip_code "
+    "AND sys_prft_ctr.prft_ctr=fm_delivery.fmd_dest_code "
+    "AND t2.zip_code=fm_terminal.fmt_zip_code AND fm_lading.fml_terminal=fm_terminal.fmt_code "
+    "AND fm_delivery.fmd_movement=fm_lading.fml_movement "
+    "AND fm_lading.fml_movement=fm_mv_bal.fmmb_movement "
+    "AND fm_mv_bal.fmmb_bl_nbr=fm_lading.fml_bl_nbr "
+    "AND fm_mv_bal.fmmb_dv_nbr=fm_delivery.fmd_invoice AND t3.pn_vendor=t5.pm_vendor "
+    "AND t4.pn_vendor=t6.pm_vendor AND t3.pn_vendor=fm_movement.fmm_carrier "
+    "AND t4.pn_vendor=fm_lading.fml_vendor AND fm_movement.fmm_movement=fm_delivery.fmd_movement "
+    "AND fm_delivery.fmd_date BETWEEN ? AND ? AND a.ivh_link=fm_mv_bal.fmmb_dv_prodlnk "
+    "AND b.ivh_link=fm_mv_bal.fmmb_bl_prodlnk AND a.ivh_product IN (?,?,?,?) "
+    "AND fm_delivery.fmd_dest_flag='I' "
+    "ORDER BY fm_delivery.fmd_invoice";
+
+constexpr const char* kSales =
+    "SELECT fm_delivery.fmd_invoice, fm_delivery.fmd_date, fm_delvr_d.fmdd_gross, "
+    "inv_header.ivh_product, p_altname.pn_company, p_vendor.pm_fed_id "
+    "FROM fm_delivery, fm_delvr_d, inv_header, p_altname, p_vendor, fm_movement "
+    "WHERE fm_delivery.fmd_invoice=fm_delvr_d.fmdd_invoice "
+    "AND fm_delvr_d.fmdd_prodlnk=inv_header.ivh_link AND p_altname.pn_vendor=p_vendor.pm_vendor "
+    "AND p_altname.pn_vendor=fm_movement.fmm_carrier "
+    "AND fm_movement.fmm_movement=fm_delivery.fmd_movement "
+    "AND fm_delivery.fmd_date BETWEEN ? AND ? AND inv_header.ivh_product IN (?,?,?,?) "
+    "ORDER BY 1";
+
+constexpr const char* kCustomer =
+    "SELECT ar_altname.an_name,   ar_altname.an_first_name,   ar_altname.an_company  FROM "
+    "fm_delivery,ar_altname WHERE fm_delivery.fmd_dest_code=ar_altname.an_customer AND "
+    "fm_delivery.fmd_invoice=?";
+
+constexpr const char* kCompany =
+    "SELECT co_company_name.*,   sys_zip.city,   sys_zip.state  FROM co_company_name,sys_zip "
+    "WHERE co_company_name.con_zip_code=sys_zip.zip_code";
+
+constexpr const char* kPumpQueryHead =
+    "select rs_pump.* from rs_pump, inv_header where rs_pump.rspf_prodlnk = inv_header.ivh_link "
+    "and ";
+constexpr const char* kPumpQueryTail = " order by rspf_prft_ctr, rspf_pumpnum";
+
+constexpr const char* kBlendSource =
+    "SELECT ivh_desc  FROM inv_header,rs_pump WHERE inv_header.ivh_link=rs_pump.rspf_prodlnk "
+    "AND rs_pump.rspf_pumpnum=?  AND rs_pump.rspf_prft_ctr=? ";
+
+// --- rows as the programs hold them ------------------------------------------
+
+struct WsPurchase {
+  rt::Char<30> dest_city;
+  rt::Char<2> dest_state;
+  rt::Char<30> origin_city;
+  rt::Char<2> origin_state;
+  rt::Date fml_date;
+  rt::Integer fmmb_dv_nbr;
+  rt::Decimal<13, 2> fmmb_dv_vol;
+  rt::Decimal<13, 2> fmmb_bl_vol;
+  rt::Integer fmmb_movement;
+  rt::Integer fmm_carrier;
+  rt::Char<30> pn_company;
+  rt::Char<11> pm_fed_id;
+  rt::Char<5> ivh_prodtcl;
+  rt::Char<16> ivh_product;
+  RT_FIELDS(dest_city, dest_state, origin_city, origin_state, fml_date, fmmb_dv_nbr, fmmb_dv_vol,
+            fmmb_bl_vol, fmmb_movement, fmm_carrier, pn_company, pm_fed_id, ivh_prodtcl,
+            ivh_product)
+};
+
+struct RsPurchase {
+  rt::Char<30> dest_city;
+  rt::Char<2> dest_state;
+  rt::Char<30> origin_city;
+  rt::Char<2> origin_state;
+  rt::Integer fmd_invoice;
+  rt::Date fmd_date;
+  rt::Decimal<13, 2> fmmb_bl_vol;
+  rt::Char<30> carrier_name;
+  rt::Char<30> supply_name;
+  rt::Char<11> carrier_fed_id;
+  rt::Char<11> supply_fed_id;
+  rt::Char<16> ivh_product;
+  RT_FIELDS(dest_city, dest_state, origin_city, origin_state, fmd_invoice, fmd_date, fmmb_bl_vol,
+            carrier_name, supply_name, carrier_fed_id, supply_fed_id, ivh_product)
+};
+
+struct Sale {
+  rt::Integer fmd_invoice;
+  rt::Date fmd_date;
+  rt::Decimal<13, 2> fmdd_gross;
+  rt::Char<16> ivh_product;
+  rt::Char<30> pn_company;
+  rt::Char<11> pm_fed_id;
+  RT_FIELDS(fmd_invoice, fmd_date, fmdd_gross, ivh_product, pn_company, pm_fed_id)
+};
+
+struct Company {
+  rt::Char<30> con_name, c2, c3, c4;
+  rt::Char<10> con_zip_code;
+  rt::Char<14> c6, c7;
+  rt::Char<30> c8;
+  rt::Char<40> c9, c10;
+  rt::Char<1> c11;
+  rt::Char<10> c12;
+  rt::Integer c13;
+  rt::Char<14> c14, c15;
+  RT_FIELDS(con_name, c2, c3, c4, con_zip_code, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15)
+};
+
+// The pump row with the types of the pump maintenance, fetched positionally.
+struct Pump {
+  rt::SmallInt rspf_prft_ctr, rspf_pumpnum, rspf_pumpseq;
+  rt::Char<10> rspf_make, rspf_model;
+  rt::Char<3> rspf_pos_xref;
+  rt::Char<5> rspf_uo_measure;
+  rt::Decimal<13, 2> rspf_unit_fraction;
+  rt::Char<5> rspf_class;
+  rt::Decimal<8, 4> rspf_cur_price;
+  rt::Char<20> rspf_serial_nbr;
+  rt::Integer rspf_prodlnk;
+  rt::Char<5> rspf_tank_nbr;
+  rt::Char<8> rspf_use_g;
+  rt::Decimal<17, 2> rspf_roll_gal, rspf_roll_dol;
+  rt::Decimal<19, 2> rspf_last_gal, rspf_last_dol;
+  rt::Decimal<8, 4> rspf_last_price;
+  rt::Char<1> rspf_blend;
+  rt::SmallInt rspf_blnd_pumpnum1, rspf_blnd_pumpseq1, rspf_blnd_perc1;
+  rt::SmallInt rspf_blnd_pumpnum2, rspf_blnd_pumpseq2, rspf_blnd_perc2;
+  rt::SmallInt rspf_blnd_pumpnum3, rspf_blnd_pumpseq3, rspf_blnd_perc3;
+  RT_FIELDS(rspf_prft_ctr, rspf_pumpnum, rspf_pumpseq, rspf_make, rspf_model, rspf_pos_xref,
+            rspf_uo_measure, rspf_unit_fraction, rspf_class, rspf_cur_price, rspf_serial_nbr,
+            rspf_prodlnk, rspf_tank_nbr, rspf_use_g, rspf_roll_gal, rspf_roll_dol, rspf_last_gal,
+            rspf_last_dol, rspf_last_price, rspf_blend, rspf_blnd_pumpnum1, rspf_blnd_pumpseq1,
+            rspf_blnd_perc1, rspf_blnd_pumpnum2, rspf_blnd_pumpseq2, rspf_blnd_perc2,
+            rspf_blnd_pumpnum3, rspf_blnd_pumpseq3, rspf_blnd_perc3)
+};
+
+// The parameters of a schedule run over the demo month with the four blend codes.
+struct Period {
+  rt::Date begdate = rt::Date::mdy(11, 1, 2026);
+  rt::Date enddate = rt::Date::mdy(11, 30, 2026);
+  rt::Char<10> prod1 = "B05", prod2 = "B20", prod3 = "D05", prod4 = "D20";
+  RT_FIELDS(begdate, enddate, prod1, prod2, prod3, prod4)
+};
+
+// Deliveries whose rows pass the blend check and those whose rows do not.
+struct Outcome {
+  std::set<long long> blends, no_blends;
+  int rows_passed = 0;
+};
+
+void blend_check(const rt::Integer& delivery, Outcome& out) {
+  rt::select_one(kBlendCheck, rt::args(delivery), {});
+  if (rt::sqlca.sqlcode == 0) {
+    out.blends.insert(delivery.get());
+    ++out.rows_passed;
+  } else {
+    out.no_blends.insert(delivery.get());
+  }
+}
+
+// --- running dbinit ------------------------------------------------------------
+
+struct DbinitRun {
+  int status = -1;
+  std::string output;  // standard output and error together
+};
+
+// Runs the built dbinit with `args`, fixed words of the test itself.
+DbinitRun dbinit(const std::string& args) {
+  std::string command = std::string("'") + DBINIT_PATH + "' " + args + " 2>&1";
+  DbinitRun r;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  int rc = pclose(p);
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return r;
+}
+
+class SchemaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/schema_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    db_ = dir_ / "dunmaris.db";
+    setenv("DATABASE_URL", db_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (rt::connected()) rt::disconnect();
+    fs::remove_all(dir_);
+  }
+
+  // dbinit runs in a process of its own: the test holds the database open
+  // only between runs.
+  void open() { ASSERT_EQ(rt::try_connect("dunmaris"), 0) << rt::sqlca.sqlerrm; }
+  void close() { rt::disconnect(); }
+
+  long long count(const std::string& table) {
+    rt::Integer n;
+    rt::select_one("SELECT COUNT(*) FROM " + table, {}, rt::into(n));
+    return n.get();
+  }
+
+  rt::FaultTrap trap_;  // a failing statement fails the test instead of ending it
+  fs::path dir_, db_;
+};
+
+// --- dbinit ----------------------------------------------------------------------
+
+TEST_F(SchemaTest, DbinitCreatesEveryTableEmpty) {
+  DbinitRun r = dbinit("");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(std::set<std::string>(schema::table_names().begin(), schema::table_names().end()),
+            kTables);
+  open();
+  for (const std::string& t : kTables) {
+    EXPECT_TRUE(rt::backend().table_exists(t)) << t;
+    EXPECT_EQ(count(t), 0) << t;
+  }
+}
+
+TEST_F(SchemaTest, DbinitRefusesADatabaseWithTheTablesAndChangesNothing) {
+  ASSERT_EQ(dbinit("").status, 0);
+  open();
+  rt::execute("INSERT INTO sys_zip (zip_code, city, state) VALUES ('49503', 'Grand Rapids', 'MI')");
+  close();
+
+  for (const char* args : {"", "--demo"}) {
+    DbinitRun r = dbinit(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.output.find("Nothing was changed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--replace"), std::string::npos) << r.output;
+    open();
+    EXPECT_EQ(count("sys_zip"), 1) << args;
+    EXPECT_EQ(count("rs_pump"), 0) << args;  // no demo data slipped in
+    close();
+  }
+}
+
+TEST_F(SchemaTest, DbinitRefusesWhenOnlyOneOfTheTablesExists) {
+  // A database that some other tool made, holding a pump table of its own.
+  ASSERT_EQ(rt::try_connect("dunmaris", {.create = true}), 0) << rt::sqlca.sqlerrm;
+  rt::execute("CREATE TABLE rs_pump (pump INTEGER)");
+  rt::execute("INSERT INTO rs_pump (pump) VALUES (7)");
+  close();
+
+  DbinitRun refused = dbinit("");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("rs_pump"), std::string::npos) << refused.output;
+  open();
+  EXPECT_FALSE(rt::backend().table_exists("sys_zip"));
+  EXPECT_EQ(count("rs_pump"), 1);
+  close();
+
+  DbinitRun replaced = dbinit("--replace");
+  ASSERT_EQ(replaced.status, 0) << replaced.output;
+  open();
+  for (const std::string& t : kTables) EXPECT_TRUE(rt::backend().table_exists(t)) << t;
+  EXPECT_EQ(count("rs_pump"), 0);
+  // The pump table is the suite's now: its key columns are there.
+  EXPECT_EQ(rt::try_execute("SELECT rspf_prft_ctr, rspf_pumpnum FROM rs_pump"), 0)
+      << rt::sqlca.sqlerrm;
+}
+
+TEST_F(SchemaTest, DbinitReplaceDropsTheRowsAndRecreates) {
+  ASSERT_EQ(dbinit("--demo").status, 0);
+  open();
+  ASSERT_GT(count("rs_pump"), 0);
+  close();
+
+  DbinitRun r = dbinit("--replace");
+  ASSERT_EQ(r.status, 0) << r.output;
+  open();
+  for (const std::string& t : kTables) EXPECT_EQ(count(t), 0) << t;
+  close();
+
+  // Replacing with the demo data loads it once, not on top of the old rows.
+  ASSERT_EQ(dbinit("--demo").status, 1);
+  ASSERT_EQ(dbinit("--replace --demo").status, 0);
+  open();
+  EXPECT_EQ(count("rs_pump"), 12);
+}
+
+TEST_F(SchemaTest, DbinitDemoLeavesRowsInEveryTable) {
+  DbinitRun r = dbinit("--demo");
+  ASSERT_EQ(r.status, 0) << r.output;
+  open();
+  for (const std::string& t : kTables) EXPECT_GT(count(t), 0) << t;
+}
+
+TEST_F(SchemaTest, DbinitHelpAndUnknownArguments) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{"--help", 0, "usage: dbinit"}, Case{"--drop", 1, "unknown argument \"--drop\""},
+        Case{"--demo dunmaris", 1, "unknown argument \"dunmaris\""}}) {
+    DbinitRun r = dbinit(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_NE(r.output.find(c.text), std::string::npos) << c.args << ": " << r.output;
+    EXPECT_FALSE(fs::exists(db_)) << c.args << ": no database is touched";
+  }
+}
+
+TEST_F(SchemaTest, DbinitFailureGivesTheRuntimeReport) {
+  // A database where nothing can be created: a directory in place of the file.
+  fs::create_directory(db_);
+  DbinitRun r = dbinit("");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("Program stopped in module"), std::string::npos) << r.output;
+}
+
+TEST_F(SchemaTest, PumpAndCompanyColumnsStandInTheirOrderWithTheirTypes) {
+  // The pump maintenance reads "rs_pump.*" and inserts without a column
+  // list, and the schedule reads "co_company_name.*": both bind by position.
+  struct Case {
+    const char* table;
+    std::vector<std::string> columns;  // "name TYPE", in table order
+  };
+  const Case cases[] = {
+      {"rs_pump", {"rspf_prft_ctr SMALLINT",       "rspf_pumpnum SMALLINT",
+                   "rspf_pumpseq SMALLINT",        "rspf_make CHAR(10)",
+                   "rspf_model CHAR(10)",          "rspf_pos_xref CHAR(3)",
+                   "rspf_uo_measure CHAR(5)",      "rspf_unit_fraction DECIMAL(13,2)",
+                   "rspf_class CHAR(5)",           "rspf_cur_price DECIMAL(8,4)",
+                   "rspf_serial_nbr CHAR(20)",     "rspf_prodlnk INTEGER",
+                   "rspf_tank_nbr CHAR(5)",        "rspf_use_g CHAR(8)",
+                   "rspf_roll_gal DECIMAL(17,2)",  "rspf_roll_dol DECIMAL(17,2)",
+                   "rspf_last_gal DECIMAL(19,2)",  "rspf_last_dol DECIMAL(19,2)",
+                   "rspf_last_price DECIMAL(8,4)", "rspf_blend CHAR(1)",
+                   "rspf_blnd_pumpnum1 SMALLINT",  "rspf_blnd_pumpseq1 SMALLINT",
+                   "rspf_blnd_perc1 SMALLINT",     "rspf_blnd_pumpnum2 SMALLINT",
+                   "rspf_blnd_pumpseq2 SMALLINT",  "rspf_blnd_perc2 SMALLINT",
+                   "rspf_blnd_pumpnum3 SMALLINT",  "rspf_blnd_pumpseq3 SMALLINT",
+                   "rspf_blnd_perc3 SMALLINT"}},
+      {"co_company_name",
+       {"con_name CHAR(30)", "con_address1 CHAR(30)", "con_address2 CHAR(30)",
+        "con_attention CHAR(30)", "con_zip_code CHAR(10)", "con_phone CHAR(14)", "con_fax CHAR(14)",
+        "con_contact CHAR(30)", "con_email CHAR(40)", "con_web_site CHAR(40)",
+        "con_tax_flag CHAR(1)", "con_state_tax_id CHAR(10)", "con_fiscal_month INTEGER",
+        "con_toll_free CHAR(14)", "con_dispatch_phone CHAR(14)"}},
+  };
+  ASSERT_EQ(dbinit("").status, 0);
+  open();
+  for (const Case& c : cases) {
+    rt::Cursor columns;
+    columns.declare(std::string("SELECT name, type FROM pragma_table_info('") + c.table +
+                    "') ORDER BY cid");
+    rt::Char<40> name, type;
+    std::vector<std::string> got;
+    for ([[maybe_unused]] auto& r : columns.each({}, rt::into(name, type)))
+      got.push_back(name.clipped() + " " + type.clipped());
+    EXPECT_EQ(got, c.columns) << c.table;
+  }
+}
+
+// --- the demo month through the programs' statements -------------------------------
+
+class DemoMonth : public SchemaTest {
+ protected:
+  void SetUp() override {
+    SchemaTest::SetUp();
+    ASSERT_EQ(rt::try_connect("dunmaris", {.create = true}), 0) << rt::sqlca.sqlerrm;
+    ASSERT_EQ(schema::create_tables(), 0) << rt::sqlca.sqlerrm;
+    ASSERT_EQ(schema::load_demo(), 0) << rt::sqlca.sqlerrm;
+  }
+  Period period_;
+};
+
+TEST_F(DemoMonth, WholesalePurchasesPassAndFailTheBlendCheck) {
+  rt::Cursor c_ws_purchase;
+  c_ws_purchase.declare(kWsPurchase);
+  WsPurchase row;
+  Outcome out;
+  for ([[maybe_unused]] auto& r : c_ws_purchase.each(rt::args(period_), rt::into(row)))
+    blend_check(row.fmmb_dv_nbr, out);
+
+  // Blended on the truck from diesel and B100: two balance lines each.
+  EXPECT_EQ(out.blends, (std::set<long long>{310001, 310002, 310003, 310004, 310005}));
+  EXPECT_EQ(out.rows_passed, 10);
+  // Bought blended at the terminal: one balance line. Plain diesel (310007)
+  // and October's blend (309990) are not selected at all.
+  EXPECT_EQ(out.no_blends, (std::set<long long>{310006}));
+}
+
+TEST_F(DemoMonth, RetailPurchasesAndSalesExist) {
+  rt::Cursor c_rs_purchase;
+  c_rs_purchase.declare(kRsPurchase);
+  RsPurchase pur;
+  Outcome purchases;
+  for ([[maybe_unused]] auto& r : c_rs_purchase.each(rt::args(period_), rt::into(pur)))
+    blend_check(pur.fmd_invoice, purchases);
+  EXPECT_EQ(purchases.blends, (std::set<long long>{310008}));
+  EXPECT_EQ(purchases.no_blends, (std::set<long long>{310009}));
+
+  rt::Cursor c_ws_rs_sales;
+  c_ws_rs_sales.declare(kSales);
+  Sale sale;
+  Outcome sales;
+  std::set<long long> retail_sales;  // no customer row: the schedule prints "Retail Sale"
+  for ([[maybe_unused]] auto& r : c_ws_rs_sales.each(rt::args(period_), rt::into(sale))) {
+    blend_check(sale.fmd_invoice, sales);
+    if (rt::sqlca.sqlcode != 0) continue;
+    rt::Char<30> an_name, an_first_name, an_company;
+    rt::select_one(kCustomer, rt::args(sale.fmd_invoice),
+                   rt::into(an_name, an_first_name, an_company));
+    if (rt::sqlca.sqlcode == rt::kNotFound) retail_sales.insert(sale.fmd_invoice.get());
+  }
+  EXPECT_EQ(sales.blends, (std::set<long long>{310001, 310002, 310004, 310005, 310008}));
+  EXPECT_EQ(sales.no_blends, (std::set<long long>{310006, 310009}));
+  EXPECT_EQ(retail_sales, (std::set<long long>{310008}));
+}
+
+TEST_F(DemoMonth, PumpQueryFindsTheDozenPumpsInOrder) {
+  rt::Cursor c_maint;
+  c_maint.declare(std::string(kPumpQueryHead) + "1=1" + kPumpQueryTail);
+  Pump pump;
+  std::vector<std::pair<int, int>> keys;
+  std::vector<Pump> blend_pumps;
+  for ([[maybe_unused]] auto& r : c_maint.each({}, rt::into(pump))) {
+    keys.emplace_back(pump.rspf_prft_ctr.get(), pump.rspf_pumpnum.get());
+    if (pump.rspf_blend == "Y") blend_pumps.push_back(pump);
+  }
+  EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{2, 1},
+                                                    {2, 2},
+                                                    {2, 3},
+                                                    {2, 4},
+                                                    {2, 5},
+                                                    {2, 6},
+                                                    {2, 7},
+                                                    {3, 1},
+                                                    {3, 2},
+                                                    {3, 3},
+                                                    {3, 4},
+                                                    {3, 5}}));
+
+  // Each blend pump's formula adds up to 100 and names pumps of its own
+  // profit center, whose products the blend screen can show.
+  ASSERT_EQ(blend_pumps.size(), 2u);
+  for (const Pump& p : blend_pumps) {
+    rt::Numeric total = p.rspf_blnd_perc1 + p.rspf_blnd_perc2 + p.rspf_blnd_perc3;
+    EXPECT_TRUE(total == 100) << p.rspf_prft_ctr.get() << "/" << p.rspf_pumpnum.get();
+    for (const rt::SmallInt* source : {&p.rspf_blnd_pumpnum1, &p.rspf_blnd_pumpnum2}) {
+      rt::Char<80> desc;
+      rt::select_one(kBlendSource, rt::args(*source, p.rspf_prft_ctr), rt::into(desc));
+      EXPECT_EQ(rt::sqlca.sqlcode, 0) << "source pump of " << p.rspf_pumpnum.get();
+    }
+  }
+}
+
+TEST_F(DemoMonth, CompanyRowSiteParametersAndDescriptions) {
+  Company company;
+  rt::Char<30> city;
+  rt::Char<2> state;
+  rt::select_one(kCompany, {}, rt::into(company, city, state));
+  ASSERT_EQ(rt::sqlca.sqlcode, 0);
+  EXPECT_FALSE(company.con_name.is_blank());
+  EXPECT_EQ(state.clipped(), "MI");
+
+  for (int number : {9008, 10004}) {
+    rt::Char<80> value;
+    rt::select_one("SELECT param_value FROM sys_param WHERE param_num=?",
+                   rt::args(rt::Integer(number)), rt::into(value));
+    EXPECT_FALSE(value.is_blank()) << number;
+  }
+
+  // At least one description of each kind is longer than the screen field
+  // that shows it, so the screens show their cut.
+  struct Case {
+    const char* select;
+    size_t field;
+  };
+  for (const Case& c :
+       {Case{"SELECT prft_name FROM sys_prft_ctr", 37},
+        Case{"SELECT rspc_desc FROM rs_pumpcls", 37}, Case{"SELECT ivh_desc FROM inv_header", 33},
+        Case{"SELECT tu_description FROM tx_use_g", 37}}) {
+    rt::Cursor cur;
+    cur.declare(c.select);
+    rt::Char<80> desc;
+    size_t longest = 0;
+    for ([[maybe_unused]] auto& r : cur.each({}, rt::into(desc)))
+      longest = std::max(longest, desc.clipped().size());
+    EXPECT_GT(longest, c.field) << c.select;
+  }
+}
+
+TEST_F(DemoMonth, CharColumnsCompareIgnoringTrailingBlanks) {
+  rt::Char<30> city;
+  // A bound CHAR(10) code holds trailing blanks, the stored zip code none.
+  rt::select_one("SELECT city FROM sys_zip WHERE zip_code=?", rt::args(rt::Char<10>("49503")),
+                 rt::into(city));
+  EXPECT_EQ(rt::sqlca.sqlcode, 0);
+  EXPECT_EQ(city.clipped(), "Grand Rapids");
+
+  city.set_null();
+  rt::select_one("SELECT city FROM sys_zip WHERE zip_code='49503   '", {}, rt::into(city));
+  EXPECT_EQ(rt::sqlca.sqlcode, 0);
+  EXPECT_EQ(city.clipped(), "Grand Rapids");
+
+  // So a key that differs only in trailing blanks is the same key.
+  EXPECT_EQ(rt::try_execute("INSERT INTO sys_zip (zip_code, city, state) "
+                            "VALUES ('49503  ', 'Elsewhere', 'MI')"),
+            rt::err::kUnique);
+}
+
+}  // namespace
