@@ -61,9 +61,14 @@ class Backend {
 std::unique_ptr<Backend> open_backend(const std::string& url, bool create, Status& status,
                                       std::string& message);
 
+// `url` fit to show: the password of "user:secret@" becomes "***", and so
+// does the value of a "password=" parameter.
+std::string mask_url(const std::string& url);
+
 // Backend factories (each in its own source file).
 std::unique_ptr<Backend> open_sqlite(const std::string& path, bool create, Status& status,
                                      std::string& message);
-std::unique_ptr<Backend> open_postgres(const std::string& url, Status& status, std::string& message);
+std::unique_ptr<Backend> open_postgres(const std::string& url, Status& status,
+                                       std::string& message);
 
 }  // namespace rt::sql

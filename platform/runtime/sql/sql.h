@@ -63,6 +63,9 @@ bool connected();
 // Where the current connection points, with any password masked.
 std::string connection_description();
 sql::Backend& backend();  // precondition: connected()
+// Statements the current connection has prepared so far (a statement text run
+// again from the cache does not count).
+long prepare_count();
 
 // Single-row select into `targets` (none for an existence test).
 Status select_one(std::string_view sql, const Params& params, const Targets& targets,
@@ -92,6 +95,7 @@ class Prepared {
   friend class ScrollCursor;
   std::string text_;
   std::shared_ptr<sql::BackendStatement> stmt_;
+  unsigned gen_ = 0;  // the connection it was prepared on
 };
 
 // A forward cursor: rows come from the database as they are fetched.
@@ -121,6 +125,7 @@ class Cursor {
  private:
   std::string text_;
   std::shared_ptr<sql::BackendStatement> stmt_;
+  unsigned gen_ = 0;  // the connection it was prepared on
   std::unique_ptr<sql::BackendCursor> rows_;
 };
 
@@ -153,7 +158,9 @@ class Cursor::Each {
 
 // A scroll cursor: moves by a relative number of rows in both directions.
 // Position 0 is before the first row; a move that finds no row leaves the
-// position where it was.
+// position where it was. The open reads the rows into memory and ends the
+// database read, so a cursor left open while the user browses holds no lock
+// and no transaction; it shows the rows as they were at the open.
 class ScrollCursor {
  public:
   ScrollCursor();
@@ -164,6 +171,7 @@ class ScrollCursor {
   void declare(const Prepared& p, Loc loc = Loc::current());
   void declare(std::string_view sql, Loc loc = Loc::current());
   void open(const Params& params = {}, Loc loc = Loc::current());
+  Status try_open(const Params& params = {});
   // Row at relative position `offset` (1 next, -1 previous, 0 current).
   Status fetch_relative(int offset, const Targets& targets, Loc loc = Loc::current());
   Status try_fetch_relative(int offset, const Targets& targets);

@@ -1,0 +1,15 @@
+// Stands in for the PostgreSQL backend in builds without it: a connection
+// attempt ends with a clear status instead of a link error, so the programs
+// and dbinit need no build switch of their own.
+#include "sql/backend.h"
+
+namespace rt::sql {
+
+std::unique_ptr<Backend> open_postgres(const std::string& /*url*/, Status& status,
+                                       std::string& message) {
+  status = err::kConnect;
+  message = "PostgreSQL backend not built";
+  return nullptr;
+}
+
+}  // namespace rt::sql

@@ -1,0 +1,424 @@
+// The programs' SQL API over the current backend: the one connection and its
+// cache of prepared statements, single-row selects, statements without rows,
+// forward and scroll cursors, and the outcome of each in `sqlca` and `status`.
+#include "sql/sql.h"
+
+#include <cstdlib>
+#include <unordered_map>
+
+#include "sql/backend.h"
+
+namespace rt {
+namespace {
+
+using sql::BackendStatement;
+
+// A program runs a fixed set of statements; the cap only guards against a
+// program that builds a new text for every row.
+constexpr size_t kCacheLimit = 256;
+
+struct Connection {
+  std::unique_ptr<sql::Backend> backend;
+  std::unordered_map<std::string, std::shared_ptr<BackendStatement>> cache;
+  long prepares = 0;
+  unsigned generation =
+      0;  // grows with every connect; statements of an older one are prepared anew
+};
+
+Connection& conn() {
+  static Connection c;
+  return c;
+}
+
+// Records the outcome of a statement where the programs look for it.
+Status outcome(Status s, std::string message = {}) {
+  status = s;
+  sqlca.sqlcode = s;
+  sqlca.sqlerrm = s < 0 ? std::move(message) : std::string();
+  return s;
+}
+
+Status no_connection() {
+  return outcome(err::kNoConnection, "No database is open");
+}
+
+Status backend_error(Status s) {
+  return conn().backend ? outcome(s, conn().backend->last_message()) : no_connection();
+}
+
+std::string shown(const Datum& d) {
+  if (d.is_null()) return "NULL";
+  if (d.is_integer()) return std::to_string(d.as_integer());
+  if (d.is_number()) return d.as_number().to_string();
+  if (d.is_date()) return d.as_date().iso();
+  return "'" + d.as_text() + "'";
+}
+
+Status prepare_fresh(std::string_view sql, std::shared_ptr<BackendStatement>& out) {
+  Connection& c = conn();
+  if (!c.backend) return no_connection();
+  std::unique_ptr<BackendStatement> st;
+  Status s = c.backend->prepare(sql::translate(sql, c.backend->dialect()), st);
+  if (s < 0) return backend_error(s);
+  ++c.prepares;
+  out = std::move(st);
+  return 0;
+}
+
+// The statement for a text run by select_one or execute, prepared once per
+// connection.
+Status prepare_cached(std::string_view sql, std::shared_ptr<BackendStatement>& out) {
+  Connection& c = conn();
+  if (!c.backend) return no_connection();
+  if (auto it = c.cache.find(std::string(sql)); it != c.cache.end()) {
+    out = it->second;
+    return 0;
+  }
+  if (Status s = prepare_fresh(sql, out); s < 0) return s;
+  if (c.cache.size() >= kCacheLimit) {
+    for (auto it = c.cache.begin(); it != c.cache.end();)
+      it = it->second.use_count() == 1 ? c.cache.erase(it) : std::next(it);
+  }
+  c.cache.emplace(std::string(sql), out);
+  return 0;
+}
+
+// `stmt` when it belongs to the current connection, else `text` prepared anew.
+Status current(const std::string& text, std::shared_ptr<BackendStatement>& stmt, unsigned& gen) {
+  if (!conn().backend) return no_connection();
+  if (stmt && gen == conn().generation) return 0;
+  if (Status s = prepare_fresh(text, stmt); s < 0) return s;
+  gen = conn().generation;
+  return 0;
+}
+
+std::vector<Datum> datums(const Params& params) {
+  std::vector<Datum> out;
+  out.reserve(params.size());
+  for (const Value* v : params) out.push_back(v ? v->datum() : Datum());
+  return out;
+}
+
+Status too_many_targets(size_t columns, size_t targets) {
+  return outcome(err::kOther, "The statement gives " + std::to_string(columns) + " columns for " +
+                                  std::to_string(targets) + " variables");
+}
+
+// Puts one row into the targets: all of them or, when a value does not fit
+// its variable, none.
+Status assign_row(const sql::Row& row, const Targets& targets) {
+  if (targets.size() > row.size()) return too_many_targets(row.size(), targets.size());
+  std::vector<Datum> converted(targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (Status s = convert(row[i], targets[i]->type(), converted[i]); s < 0)
+      return outcome(s, "Value " + shown(row[i]) + " from the database does not fit " +
+                            targets[i]->type().sql_name());
+  }
+  for (size_t i = 0; i < targets.size(); ++i) {
+    Status s = targets[i]->assign(converted[i]);  // cannot fail: already of the target's type
+    (void)s;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// --- connection --------------------------------------------------------------
+
+Status try_connect(std::string_view name, ConnectOptions opt) {
+  disconnect();
+  const char* env = std::getenv("DATABASE_URL");
+  std::string url = env && *env ? std::string(env) : std::string(name) + ".db";
+  Status s = 0;
+  std::string message;
+  auto backend = sql::open_backend(url, opt.create, s, message);
+  if (!backend) return outcome(s < 0 ? s : err::kConnect, message);
+  Connection& c = conn();
+  c.backend = std::move(backend);
+  c.prepares = 0;
+  ++c.generation;
+  return outcome(0);
+}
+
+void connect(std::string_view name, ConnectOptions opt, Loc loc) {
+  if (try_connect(name, opt) < 0) fatal(status, sqlca.sqlerrm, loc);
+}
+
+void disconnect() {
+  Connection& c = conn();
+  c.cache.clear();
+  c.backend.reset();
+}
+
+bool connected() {
+  return conn().backend != nullptr;
+}
+
+std::string connection_description() {
+  return conn().backend ? conn().backend->description() : std::string();
+}
+
+sql::Backend& backend() {
+  return *conn().backend;
+}
+
+long prepare_count() {
+  return conn().prepares;
+}
+
+// --- single statements -------------------------------------------------------
+
+Status try_select_one(std::string_view sql, const Params& params, const Targets& targets,
+                      ManyRows many) {
+  std::shared_ptr<BackendStatement> st;
+  if (Status s = prepare_cached(sql, st); s < 0) return s;
+  if (targets.size() > size_t(st->column_count()))
+    return too_many_targets(st->column_count(), targets.size());
+  std::unique_ptr<sql::BackendCursor> rows;
+  if (Status s = st->open(datums(params), rows); s < 0) return backend_error(s);
+  sql::Row row;
+  Status s = rows->next(row);
+  if (s < 0) return backend_error(s);
+  if (s == kNotFound) return outcome(kNotFound);
+  if (many == ManyRows::Error) {
+    sql::Row second;
+    s = rows->next(second);
+    if (s < 0) return backend_error(s);
+    if (s == 0) return outcome(err::kManyRows, "A single-row select found more than one row");
+  }
+  if (Status a = assign_row(row, targets); a < 0) return a;
+  return outcome(0);
+}
+
+Status select_one(std::string_view sql, const Params& params, const Targets& targets, ManyRows many,
+                  Loc loc) {
+  Status s = try_select_one(sql, params, targets, many);
+  error_check(loc);
+  return s;
+}
+
+Status try_execute(std::string_view sql, const Params& params) {
+  std::shared_ptr<BackendStatement> st;
+  if (Status s = prepare_cached(sql, st); s < 0) return s;
+  long rows = 0;
+  if (Status s = st->execute(datums(params), rows); s < 0) return backend_error(s);
+  sqlca.sqlerrd2 = rows;
+  return outcome(0);
+}
+
+Status execute(std::string_view sql, const Params& params, Loc loc) {
+  Status s = try_execute(sql, params);
+  error_check(loc);
+  return s;
+}
+
+// --- prepared statements -----------------------------------------------------
+
+Prepared::Prepared() = default;
+Prepared::~Prepared() = default;
+Prepared::Prepared(Prepared&&) noexcept = default;
+Prepared& Prepared::operator=(Prepared&&) noexcept = default;
+
+Status Prepared::try_prepare(std::string_view sql) {
+  text_ = std::string(sql);
+  stmt_.reset();
+  if (Status s = prepare_fresh(sql, stmt_); s < 0) return s;
+  gen_ = conn().generation;
+  return outcome(0);
+}
+
+void Prepared::prepare(std::string_view sql, Loc loc) {
+  try_prepare(sql);
+  error_check(loc);
+}
+
+bool Prepared::is_prepared() const {
+  return stmt_ != nullptr;
+}
+
+// --- forward cursor ----------------------------------------------------------
+
+Cursor::Cursor() = default;
+Cursor::~Cursor() = default;
+Cursor::Cursor(Cursor&&) noexcept = default;
+Cursor& Cursor::operator=(Cursor&&) noexcept = default;
+
+void Cursor::declare(std::string_view sql, Loc loc) {
+  close();
+  text_ = std::string(sql);
+  stmt_.reset();
+  if (prepare_fresh(sql, stmt_) == 0) {
+    gen_ = conn().generation;
+    outcome(0);
+  }
+  error_check(loc);
+}
+
+void Cursor::declare(const Prepared& p, Loc loc) {
+  close();
+  if (!p.is_prepared()) {
+    outcome(err::kCursorState, "The statement of the cursor is not prepared");
+  } else {
+    text_ = p.text_;
+    stmt_ = p.stmt_;
+    gen_ = p.gen_;
+    outcome(0);
+  }
+  error_check(loc);
+}
+
+Status Cursor::try_open(const Params& params) {
+  rows_.reset();
+  if (text_.empty()) return outcome(err::kCursorState, "The cursor is not declared");
+  if (Status s = current(text_, stmt_, gen_); s < 0) return s;
+  if (Status s = stmt_->open(datums(params), rows_); s < 0) return backend_error(s);
+  return outcome(0);
+}
+
+void Cursor::open(const Params& params, Loc loc) {
+  try_open(params);
+  error_check(loc);
+}
+
+Status Cursor::try_fetch(const Targets& targets) {
+  if (!rows_) return outcome(err::kCursorState, "The cursor is not open");
+  sql::Row row;
+  Status s = rows_->next(row);
+  if (s < 0) return backend_error(s);
+  if (s == kNotFound) return outcome(kNotFound);
+  if (Status a = assign_row(row, targets); a < 0) return a;
+  return outcome(0);
+}
+
+Status Cursor::fetch(const Targets& targets, Loc loc) {
+  Status s = try_fetch(targets);
+  error_check(loc);
+  return s;
+}
+
+void Cursor::close() {
+  rows_.reset();
+}
+
+bool Cursor::is_open() const {
+  return rows_ != nullptr;
+}
+
+Cursor::Each Cursor::each(const Params& params, const Targets& targets, Loc loc) {
+  open(params, loc);
+  return Each(*this, targets, loc);
+}
+
+bool Cursor::Each::advance() {
+  Status s = cursor_.try_fetch(targets_);
+  if (s == 0) return true;
+  cursor_.close();
+  if (s < 0) error_check(loc_);
+  return false;
+}
+
+Cursor::Each::iterator Cursor::Each::begin() {
+  iterator it(this);
+  if (!advance()) it.each_ = nullptr;
+  return it;
+}
+
+Cursor::Each::iterator& Cursor::Each::iterator::operator++() {
+  if (!each_->advance()) each_ = nullptr;
+  return *this;
+}
+
+// --- scroll cursor -----------------------------------------------------------
+
+struct ScrollCursor::State {
+  std::string text;
+  std::shared_ptr<BackendStatement> stmt;
+  unsigned gen = 0;
+  std::vector<sql::Row> rows;  // the whole result, read at the open
+  size_t pos = 0;              // 1-based; 0 is before the first row
+  bool open = false;
+};
+
+ScrollCursor::ScrollCursor() : s_(std::make_unique<State>()) {}
+ScrollCursor::~ScrollCursor() = default;
+ScrollCursor::ScrollCursor(ScrollCursor&&) noexcept = default;
+ScrollCursor& ScrollCursor::operator=(ScrollCursor&&) noexcept = default;
+
+void ScrollCursor::declare(const Prepared& p, Loc loc) {
+  if (!s_) s_ = std::make_unique<State>();
+  close();
+  if (!p.is_prepared()) {
+    outcome(err::kCursorState, "The statement of the cursor is not prepared");
+  } else {
+    s_->text = p.text_;
+    s_->stmt = p.stmt_;
+    s_->gen = p.gen_;
+    outcome(0);
+  }
+  error_check(loc);
+}
+
+void ScrollCursor::declare(std::string_view sql, Loc loc) {
+  if (!s_) s_ = std::make_unique<State>();
+  close();
+  s_->text = std::string(sql);
+  s_->stmt.reset();
+  if (prepare_fresh(sql, s_->stmt) == 0) {
+    s_->gen = conn().generation;
+    outcome(0);
+  }
+  error_check(loc);
+}
+
+Status ScrollCursor::try_open(const Params& params) {
+  if (!s_) s_ = std::make_unique<State>();
+  close();
+  State& s = *s_;
+  if (s.text.empty()) return outcome(err::kCursorState, "The cursor is not declared");
+  if (Status r = current(s.text, s.stmt, s.gen); r < 0) return r;
+  std::unique_ptr<sql::BackendCursor> rows;
+  if (Status r = s.stmt->open(datums(params), rows); r < 0) return backend_error(r);
+  sql::Row row;
+  Status r;
+  while ((r = rows->next(row)) == 0) s.rows.push_back(std::move(row));
+  if (r < 0) {
+    s.rows.clear();
+    return backend_error(r);
+  }
+  s.open = true;
+  return outcome(0);
+}
+
+void ScrollCursor::open(const Params& params, Loc loc) {
+  try_open(params);
+  error_check(loc);
+}
+
+Status ScrollCursor::try_fetch_relative(int offset, const Targets& targets) {
+  if (!s_ || !s_->open) return outcome(err::kCursorState, "The cursor is not open");
+  State& s = *s_;
+  long long target = static_cast<long long>(s.pos) + offset;
+  if (target < 1 || target > static_cast<long long>(s.rows.size())) return outcome(kNotFound);
+  if (Status a = assign_row(s.rows[size_t(target - 1)], targets); a < 0) return a;
+  s.pos = size_t(target);
+  return outcome(0);
+}
+
+Status ScrollCursor::fetch_relative(int offset, const Targets& targets, Loc loc) {
+  Status s = try_fetch_relative(offset, targets);
+  error_check(loc);
+  return s;
+}
+
+void ScrollCursor::close() {
+  if (!s_) return;
+  s_->rows.clear();
+  s_->pos = 0;
+  s_->open = false;
+}
+
+bool ScrollCursor::is_open() const {
+  return s_ && s_->open;
+}
+
+}  // namespace rt

@@ -1,0 +1,460 @@
+// The SQLite backend: a database file opened read-write, statements prepared
+// with placeholders, rows streamed one step at a time, and the one place where
+// SQLite's result codes become our status numbers (check()).
+//
+// How the suite's types live in SQLite:
+// - CHAR values are bound without their trailing blanks, and schema scripts
+//   give every CHAR(n) column COLLATE RTRIM, so `=`, IN, DISTINCT and ORDER BY
+//   ignore trailing blanks as CHAR does, even for rows another tool wrote with
+//   padding.
+// - SMALLINT and INTEGER are 64-bit integers.
+// - DECIMAL values that are whole (and fit 64 bits) are stored as integers and
+//   are exact up to 18 digits. Fractional DECIMAL values are stored as REAL,
+//   computed from the exact decimal text and read back through the shortest
+//   text that gives the same double, so SQLite keeps a fractional DECIMAL to
+//   15 significant digits: 1234.56 comes back as exactly 1234.56, and every
+//   value a form field of the suite holds (gallons, dollars, prices) fits. The
+//   target variable's own type then rounds to its scale, which also makes
+//   SUM() over such values come out exact at the column's scale.
+// - DATE values are ISO text "yyyy-mm-dd", which sorts and compares right
+//   with `between` and ORDER BY.
+//
+// A second user of the same file waits (busy timeout) instead of failing at
+// once; the wait gives up after 10 seconds with status err::kLocked.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cmath>
+#include <set>
+
+#include "sql/backend.h"
+#include "sql/tokens.h"
+#include "value/value.h"
+
+namespace rt::sql {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr const char* kMatchesFunction = "dunmaris_matches";
+
+struct Stmt;
+
+// The open database, shared by the backend and its statements so that a
+// statement outliving the backend finds the connection closed, not freed.
+struct Db {
+  sqlite3* handle = nullptr;
+  std::string path;
+  std::string message;  // of the last error
+  std::set<Stmt*> live;
+
+  void close();
+  ~Db() { close(); }
+};
+
+// One prepared statement. `busy` while a cursor or an execute is using it; a
+// second concurrent use gets a private copy (see SqliteStatement::acquire).
+struct Stmt {
+  std::shared_ptr<Db> db;
+  sqlite3_stmt* st = nullptr;
+  bool busy = false;
+
+  Stmt(std::shared_ptr<Db> d, sqlite3_stmt* s) : db(std::move(d)), st(s) { db->live.insert(this); }
+  ~Stmt() {
+    if (st) sqlite3_finalize(st);
+    db->live.erase(this);
+  }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+};
+
+void Db::close() {
+  for (Stmt* s : live) {
+    sqlite3_finalize(s->st);
+    s->st = nullptr;
+  }
+  live.clear();
+  if (handle) sqlite3_close_v2(handle);
+  handle = nullptr;
+}
+
+bool starts_with(std::string_view s, std::string_view p) {
+  return s.substr(0, p.size()) == p;
+}
+bool contains(std::string_view s, std::string_view p) {
+  return s.find(p) != std::string_view::npos;
+}
+
+Status map_code(int rc, std::string_view msg) {
+  switch (rc) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+      return err::kUnique;
+    case SQLITE_CONSTRAINT_NOTNULL:
+      return err::kNotNull;
+  }
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return err::kLocked;
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+      return err::kConnect;
+    case SQLITE_ERROR:
+      if (starts_with(msg, "no such table")) return err::kNoTable;
+      if (starts_with(msg, "no such column")) return err::kNoColumn;
+      if (contains(msg, "syntax error") || contains(msg, "incomplete input") ||
+          contains(msg, "unrecognized token"))
+        return err::kSyntax;
+      break;
+  }
+  return err::kOther;
+}
+
+// Our status for SQLite's result code `rc`; on an error the database's own
+// message is kept for last_message().
+Status check(Db& db, int rc) {
+  if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return 0;
+  db.message = db.handle ? sqlite3_errmsg(db.handle) : sqlite3_errstr(rc);
+  return map_code(rc, db.message);
+}
+
+// An error of our own making (not one of SQLite's codes).
+Status fail(Db& db, Status code, std::string message) {
+  db.message = std::move(message);
+  return code;
+}
+
+int bind_one(sqlite3_stmt* st, int i, const Datum& d) {
+  if (d.is_null()) return sqlite3_bind_null(st, i);
+  if (d.is_integer()) return sqlite3_bind_int64(st, i, d.as_integer());
+  if (d.is_number()) {
+    const Number& n = d.as_number();
+    if (n.is_integral())
+      if (auto v = n.to_int64_truncated()) return sqlite3_bind_int64(st, i, *v);
+    return sqlite3_bind_double(st, i, n.to_double());
+  }
+  std::string text = d.is_date() ? d.as_date().iso() : rtrim_blanks(d.as_text());
+  return sqlite3_bind_text(st, i, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+Status bind(Db& db, sqlite3_stmt* st, const std::vector<Datum>& params) {
+  int n = sqlite3_bind_parameter_count(st);
+  if (n != int(params.size()))
+    return fail(db, err::kOther,
+                "The statement has " + std::to_string(n) + " placeholders for " +
+                    std::to_string(params.size()) + " values");
+  for (int i = 0; i < n; ++i) {
+    int rc = bind_one(st, i + 1, params[i]);
+    if (rc != SQLITE_OK) return check(db, rc);
+  }
+  return 0;
+}
+
+// A REAL as the exact decimal of its shortest round-trip text.
+Status real_datum(Db& db, double v, Datum& out) {
+  char buf[400];  // the longest fixed form of a double is about 330 characters
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  std::string_view text(buf, r.ec == std::errc() ? size_t(r.ptr - buf) : 0);
+  auto n = std::isfinite(v) ? Number::parse(text) : std::nullopt;
+  if (!n) return fail(db, err::kDecimalRange, "Number out of range: " + std::string(text));
+  out = Datum::number(*n);
+  return 0;
+}
+
+Status read_row(Db& db, sqlite3_stmt* st, Row& row) {
+  int n = sqlite3_column_count(st);
+  row.clear();
+  row.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    switch (sqlite3_column_type(st, i)) {
+      case SQLITE_INTEGER:
+        row.push_back(Datum::integer(sqlite3_column_int64(st, i)));
+        break;
+      case SQLITE_FLOAT: {
+        Datum d;
+        if (Status s = real_datum(db, sqlite3_column_double(st, i), d); s < 0) return s;
+        row.push_back(std::move(d));
+        break;
+      }
+      case SQLITE_NULL:
+        row.emplace_back();
+        break;
+      default: {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        row.push_back(Datum::text(std::string(p ? p : "", sqlite3_column_bytes(st, i))));
+      }
+    }
+  }
+  return 0;
+}
+
+// Holds a statement for one run; resetting at the end ends SQLite's implicit
+// read transaction at once, so no lock outlives the run.
+class InUse {
+ public:
+  explicit InUse(std::shared_ptr<Stmt> s) : s_(std::move(s)) { s_->busy = true; }
+  ~InUse() {
+    if (s_->st) {
+      sqlite3_reset(s_->st);
+      sqlite3_clear_bindings(s_->st);
+    }
+    s_->busy = false;
+  }
+  InUse(const InUse&) = delete;
+  InUse& operator=(const InUse&) = delete;
+  Stmt& operator*() const { return *s_; }
+  sqlite3_stmt* st() const { return s_->st; }
+
+ private:
+  std::shared_ptr<Stmt> s_;
+};
+
+class SqliteCursor : public BackendCursor {
+ public:
+  explicit SqliteCursor(std::shared_ptr<Stmt> s) : use_(std::move(s)) {}
+
+  // The first step runs at open, so that an error (a lock, a constraint)
+  // belongs to the open.
+  Status start() {
+    pending_ = sqlite3_step(use_.st());
+    if (pending_ == SQLITE_ROW || pending_ == SQLITE_DONE) return 0;
+    return check(*(*use_).db, pending_);
+  }
+
+  Status next(Row& row) override {
+    if (final_ != 0) return final_;
+    Db& db = *(*use_).db;
+    if (!use_.st())
+      return final_ = fail(db, err::kNoConnection, "The database connection is closed");
+    int rc = pending_ >= 0 ? pending_ : sqlite3_step(use_.st());
+    pending_ = -1;
+    if (rc == SQLITE_ROW) return read_row(db, use_.st(), row);
+    Status s = check(db, rc);
+    sqlite3_reset(use_.st());
+    return final_ = s < 0 ? s : kNotFound;
+  }
+
+ private:
+  InUse use_;
+  int pending_ = -1;  // result of a step taken but not yet handed out
+  Status final_ = 0;  // 100 or the error, once the rows are over
+};
+
+class SqliteStatement : public BackendStatement {
+ public:
+  explicit SqliteStatement(std::shared_ptr<Stmt> s) : main_(std::move(s)) {}
+
+  Status open(const std::vector<Datum>& params, std::unique_ptr<BackendCursor>& out) override {
+    std::shared_ptr<Stmt> s;
+    if (Status r = acquire(s); r < 0) return r;
+    auto cur = std::make_unique<SqliteCursor>(s);
+    if (Status r = bind(*s->db, s->st, params); r < 0) return r;
+    if (Status r = cur->start(); r < 0) return r;
+    out = std::move(cur);
+    return 0;
+  }
+
+  Status execute(const std::vector<Datum>& params, long& rows) override {
+    std::shared_ptr<Stmt> s;
+    if (Status r = acquire(s); r < 0) return r;
+    InUse use(s);
+    if (Status r = bind(*s->db, s->st, params); r < 0) return r;
+    int rc;
+    while ((rc = sqlite3_step(s->st)) == SQLITE_ROW) {
+    }
+    if (Status r = check(*s->db, rc); r < 0) return r;
+    rows = long(sqlite3_changes64(s->db->handle));
+    return 0;
+  }
+
+  int column_count() const override { return main_->st ? sqlite3_column_count(main_->st) : 0; }
+
+ private:
+  // The statement itself, or a private copy while a cursor still reads from
+  // it (the same text opened twice, or run while its cursor is open).
+  Status acquire(std::shared_ptr<Stmt>& out) {
+    Db& db = *main_->db;
+    if (!main_->st) return fail(db, err::kNoConnection, "The database connection is closed");
+    if (!main_->busy) {
+      out = main_;
+      return 0;
+    }
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v3(db.handle, sqlite3_sql(main_->st), -1, 0, &st, nullptr);
+    if (rc != SQLITE_OK) return check(db, rc);
+    out = std::make_shared<Stmt>(main_->db, st);
+    return 0;
+  }
+
+  std::shared_ptr<Stmt> main_;
+};
+
+bool statement_start(const std::vector<Token>& toks, size_t i) {
+  while (i > 0) {
+    --i;
+    if (significant(toks[i])) return toks[i].text == ";";
+  }
+  return true;
+}
+
+size_t next_significant(const std::vector<Token>& toks, size_t i) {
+  for (++i; i < toks.size(); ++i)
+    if (significant(toks[i])) return i;
+  return toks.size();
+}
+
+// The script with COLLATE RTRIM after every CHAR(n) column type of its CREATE
+// TABLE statements (unless the column names a collation itself).
+std::string with_char_collation(const std::string& script) {
+  std::vector<Token> toks = tokenize(script);
+  std::string out;
+  bool in_create = false;
+  size_t insert_after = toks.size();
+  for (size_t i = 0; i < toks.size(); ++i) {
+    const Token& t = toks[i];
+    if (significant(t) && statement_start(toks, i)) {
+      size_t j = next_significant(toks, i);
+      if (j < toks.size() && (is_word(toks[j], "temp") || is_word(toks[j], "temporary")))
+        j = next_significant(toks, j);
+      in_create = is_word(t, "create") && j < toks.size() && is_word(toks[j], "table");
+    }
+    if (in_create && (is_word(t, "char") || is_word(t, "character"))) {
+      size_t end = i;
+      size_t j = next_significant(toks, i);
+      if (j < toks.size() && toks[j].text == "(") {
+        while (j < toks.size() && toks[j].text != ")") ++j;
+        end = j;
+        j = next_significant(toks, j);
+      }
+      bool has_collation = j < toks.size() && is_word(toks[j], "collate");
+      bool varying = j < toks.size() && is_word(toks[j], "varying");
+      if (!has_collation && !varying && end < toks.size()) insert_after = end;
+    }
+    out += t.text;
+    if (i == insert_after) out += " COLLATE RTRIM";
+  }
+  return out;
+}
+
+// Whether the script handles transactions itself (then it is not wrapped).
+bool has_transaction_control(const std::string& script) {
+  std::vector<Token> toks = tokenize(script);
+  for (size_t i = 0; i < toks.size(); ++i) {
+    if (!significant(toks[i]) || !statement_start(toks, i)) continue;
+    for (std::string_view w : {"begin", "commit", "end", "rollback", "savepoint", "release"})
+      if (is_word(toks[i], w)) return true;
+  }
+  return false;
+}
+
+class SqliteBackend : public Backend {
+ public:
+  explicit SqliteBackend(std::shared_ptr<Db> db) : db_(std::move(db)) {}
+  ~SqliteBackend() override { db_->close(); }
+
+  Dialect dialect() const override { return Dialect::SQLite; }
+
+  Status prepare(const Translated& sql, std::unique_ptr<BackendStatement>& out) override {
+    if (!db_->handle) return fail(*db_, err::kNoConnection, "The database connection is closed");
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db_->handle, sql.text.c_str(), int(sql.text.size()),
+                                SQLITE_PREPARE_PERSISTENT, &st, &tail);
+    if (rc != SQLITE_OK) return check(*db_, rc);
+    if (!st) return fail(*db_, err::kSyntax, "The statement is empty");
+    auto stmt = std::make_shared<Stmt>(db_, st);
+    // One statement per call: a second one behind a ";" is refused, not run.
+    std::string_view rest(tail, sql.text.c_str() + sql.text.size() - tail);
+    for (const Token& t : tokenize(rest))
+      if (significant(t) && t.text != ";")
+        return fail(*db_, err::kSyntax, "Only one statement can be run at a time");
+    out = std::make_unique<SqliteStatement>(std::move(stmt));
+    return 0;
+  }
+
+  Status exec_script(const std::string& script) override {
+    if (!db_->handle) return fail(*db_, err::kNoConnection, "The database connection is closed");
+    std::string text = with_char_collation(script);
+    // All or nothing, and one write to the file instead of one per statement.
+    bool wrap = !has_transaction_control(text);
+    if (wrap) sqlite3_exec(db_->handle, "SAVEPOINT dunmaris_script", nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(db_->handle, text.c_str(), nullptr, nullptr, nullptr);
+    Status s = check(*db_, rc);
+    if (wrap) {
+      if (s < 0)
+        sqlite3_exec(db_->handle, "ROLLBACK TO dunmaris_script", nullptr, nullptr, nullptr);
+      sqlite3_exec(db_->handle, "RELEASE dunmaris_script", nullptr, nullptr, nullptr);
+    }
+    return s;
+  }
+
+  bool table_exists(const std::string& table) override {
+    if (!db_->handle) return false;
+    sqlite3_stmt* st = nullptr;
+    const char* q =
+        "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE";
+    if (sqlite3_prepare_v2(db_->handle, q, -1, &st, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_text(st, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+    bool found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return found;
+  }
+
+  std::string last_message() const override { return db_->message; }
+  std::string description() const override { return "sqlite:" + db_->path; }
+
+ private:
+  std::shared_ptr<Db> db_;
+};
+
+// dunmaris_matches(value, pattern): the `matches` operator. NULL on either
+// side gives NULL, which a condition reads as false.
+void matches_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  auto text = [](sqlite3_value* v) {
+    auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return std::string_view(p ? p : "", sqlite3_value_bytes(v));
+  };
+  std::string value(text(argv[0]));
+  sqlite3_result_int(ctx, matches(value, text(argv[1])) ? 1 : 0);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> open_sqlite(const std::string& path, bool create, Status& status,
+                                     std::string& message) {
+  status = 0;
+  message.clear();
+  auto refuse = [&](std::string why) -> std::unique_ptr<Backend> {
+    status = err::kConnect;
+    message = std::move(why);
+    return nullptr;
+  };
+  if (path.empty()) return refuse("database not found: no path given");
+  struct stat st;
+  if (!create && ::stat(path.c_str(), &st) != 0) return refuse("database not found: " + path);
+
+  auto db = std::make_shared<Db>();
+  db->path = path;
+  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(path.c_str(), &db->handle, flags, nullptr);
+  if (rc != SQLITE_OK)
+    return refuse(path + ": " + (db->handle ? sqlite3_errmsg(db->handle) : sqlite3_errstr(rc)));
+  sqlite3_extended_result_codes(db->handle, 1);
+  sqlite3_busy_timeout(db->handle, kBusyTimeoutMs);
+  rc = sqlite3_create_function_v2(db->handle, kMatchesFunction, 2,
+                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, matches_function,
+                                  nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return refuse(path + ": " + sqlite3_errmsg(db->handle));
+  // Read the schema now, so that a file that is no database fails at connect
+  // rather than at the program's first statement.
+  rc = sqlite3_exec(db->handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return refuse(path + ": " + sqlite3_errmsg(db->handle));
+  return std::make_unique<SqliteBackend>(std::move(db));
+}
+
+}  // namespace rt::sql

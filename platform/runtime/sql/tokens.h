@@ -1,0 +1,43 @@
+// The SQL tokenizer shared by the dialect translation and the schema script
+// runner: it splits a statement into tokens without losing a character, so
+// that a rewrite touches only the tokens it means to and the rest of the
+// text (spacing, line breaks, quoted values) goes through as written.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt::sql {
+
+enum class Tok {
+  Space,       // blanks, tabs, line breaks
+  Comment,     // -- to the end of the line, or /* ... */
+  Name,        // identifier or keyword, qualified names whole: t1.city, rs_pump.*
+  Number,      // 12, 1.5, .5, 1e3
+  String,      // '...' with '' standing for one quote
+  QuotedName,  // "..."
+  Param,       // ?
+  Punct,       // any other single character
+};
+
+struct Token {
+  Tok kind;
+  std::string_view text;  // a view into the tokenized statement
+};
+
+std::vector<Token> tokenize(std::string_view sql);
+
+// A Name token that is `word`, ignoring case (keywords of any spelling).
+bool is_word(const Token& t, std::string_view word);
+// Tokens that carry meaning (not blanks or comments).
+inline bool significant(const Token& t) {
+  return t.kind != Tok::Space && t.kind != Tok::Comment;
+}
+
+// The text of a String token without its quotes, '' read as one quote.
+std::string string_body(const Token& t);
+// `text` as an SQL string literal: in quotes, each quote doubled.
+std::string quote_string(std::string_view text);
+
+}  // namespace rt::sql
