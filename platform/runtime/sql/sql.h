@@ -9,7 +9,7 @@
 //
 //   rt::Cursor c_ws_purchase;
 //   c_ws_purchase.declare(text);
-//   for (auto& row : c_ws_purchase.each(rt::args(...), rt::into(lv_rec))) {...}
+//   for (auto row : c_ws_purchase.each(rt::args(...), rt::into(lv_rec))) {...}
 //
 // Every operation sets `sqlca.sqlcode` and `status`: 0, 100 (no row: the
 // targets keep their values) or a negative error with the database's message
@@ -131,7 +131,9 @@ class Cursor {
 
 class Cursor::Each {
  public:
-  struct Row {};
+  // What the loop variable holds: nothing, the row is in the targets. Take it
+  // by value (`for (auto row : ...)`); so it needs no use to build warning-free.
+  struct [[maybe_unused]] Row {};
   class iterator {
    public:
     Row& operator*() { return row_; }

@@ -72,7 +72,7 @@ class Sql : public testing::Test {
     c.declare(sql);
     SmallInt n;
     std::vector<int> out;
-    for ([[maybe_unused]] auto& row : c.each(params, into(n))) out.push_back(n.get());
+    for (auto row : c.each(params, into(n))) out.push_back(n.get());
     return out;
   }
 
@@ -222,6 +222,23 @@ TEST_F(Sql, DecimalRoundTrips) {
   }
 }
 
+TEST_F(Sql, RealsComeBackAsTheirShortestDecimal) {
+  // What the backend hands over before any target rounds it.
+  ASSERT_EQ(backend().exec_script("INSERT INTO amounts (id, gal) VALUES (1, 1234.56)"), 0);
+  std::unique_ptr<sql::BackendStatement> st;
+  ASSERT_EQ(backend().prepare(
+                sql::translate("SELECT gal, 0.1 + 0.2 FROM amounts", sql::Dialect::SQLite), st),
+            0);
+  std::unique_ptr<sql::BackendCursor> rows;
+  ASSERT_EQ(st->open({}, rows), 0);
+  sql::Row row;
+  ASSERT_EQ(rows->next(row), 0);
+  ASSERT_TRUE(row[0].is_number());
+  EXPECT_EQ(row[0].as_number().to_string(), "1234.56");
+  EXPECT_EQ(row[1].as_number().to_string(), "0.30000000000000004");
+  EXPECT_EQ(rows->next(row), kNotFound);
+}
+
 TEST_F(Sql, SumsComeOutExactAtTheColumnScale) {
   Integer id = 1;
   Decimal<13, 2> tenth, gal;
@@ -255,7 +272,7 @@ TEST_F(Sql, DatesSelectBetweenAndSort) {
   Integer inv;
   Date day;
   std::vector<long long> got;
-  for ([[maybe_unused]] auto& row : c.each(args(beg, end), into(inv, day))) {
+  for (auto row : c.each(args(beg, end), into(inv, day))) {
     got.push_back(inv.get());
     EXPECT_TRUE(day >= beg && day <= end);
   }
@@ -425,7 +442,7 @@ TEST_F(Sql, BlendCheckInsideTheCursorLoop) {
   SmallInt n, other;
   Char<5> cls;
   std::vector<int> seen, blends;
-  for ([[maybe_unused]] auto& row : c.each({}, into(n, cls))) {
+  for (auto row : c.each({}, into(n, cls))) {
     seen.push_back(n.get());
     if (select_one("SELECT 1 FROM pump WHERE num = ? AND cls = 'B05'", args(n), {}) == 0)
       blends.push_back(n.get());
@@ -552,6 +569,12 @@ TEST_F(Sql, DatabaseErrorsHaveTheirStatusAndMessage) {
   }
   EXPECT_TRUE(backend().table_exists("pump"));
   EXPECT_EQ(nums("SELECT num FROM pump"), std::vector<int>{1}) << "nothing was run";
+  // A script runs all or nothing: no half-loaded data set.
+  EXPECT_EQ(backend().exec_script("INSERT INTO pump VALUES (5, 5, 'A', 'a');\n"
+                                  "INSERT INTO nope VALUES (1);"),
+            err::kNoTable);
+  EXPECT_EQ(backend().last_message(), "no such table: nope");
+  EXPECT_EQ(nums("SELECT num FROM pump"), std::vector<int>{1});
   // The next statement that succeeds clears the outcome.
   EXPECT_EQ(try_execute("DELETE FROM pump WHERE num = 7"), 0);
   EXPECT_EQ(sqlca.sqlcode, 0);
@@ -581,7 +604,7 @@ TEST_F(Sql, UncheckedErrorEndsTheProgramAtTheCallersLine) {
   int rows = 0;
   line = __LINE__ + 2;
   try {
-    for ([[maybe_unused]] auto& row : c.each({}, into(id))) ++rows;
+    for (auto row : c.each({}, into(id))) ++rows;
     FAIL();
   } catch (const FaultException& e) {
     EXPECT_EQ(e.fault.line, line);
