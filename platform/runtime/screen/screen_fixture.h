@@ -83,7 +83,9 @@ class ScreenTest : public ::testing::Test {
     const FormField& f = form_layout("entry").field(field);
     return CursorPos{options().form_line + f.line - 1, f.col};
   }
+  // What a field shows on the screen, drawn afresh.
   std::string shown(std::string_view field) const {
+    refresh();
     const FormField& f = form_layout("entry").field(field);
     CursorPos p = at(field);
     return vt.text(p.line, p.col, f.width);
