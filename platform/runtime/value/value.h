@@ -150,6 +150,7 @@ class Decimal : public Value {
   Decimal& operator=(const Value& o) { set_checked(o.datum(), std::source_location::current()); return *this; }
   Decimal& operator=(const Numeric& v) { set_checked(v.datum(), std::source_location::current()); return *this; }
   Decimal& operator=(long long v) { return *this = Numeric(v); }
+  Decimal& operator=(const Number& n) { return *this = Numeric(n); }
   // precondition: !is_null()
   const Number& get() const { return datum().as_number(); }
 };

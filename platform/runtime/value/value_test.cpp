@@ -121,6 +121,9 @@ TEST(Value, DecimalAssignmentRoundsScale) {
   Decimal<8, 4> price;
   ASSERT_EQ(price.assign_text("3.12345"), 0);
   EXPECT_EQ(price.to_text(), "3.1235");
+  Decimal<13, 2> gallons;
+  gallons = *Number::parse("7600.005");
+  EXPECT_EQ(gallons.to_text(), "7600.01");
   Decimal<19, 2> reading;
   ASSERT_EQ(reading.assign_text("12345678901234567.89"), 0);
   EXPECT_EQ(reading.to_text(), "12345678901234567.89");
