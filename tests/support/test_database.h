@@ -1,0 +1,64 @@
+// Databases for tests: a fresh database on each backend the tests run on,
+// built from the suite's real schema, with the runtime connected to it.
+//
+//   class PumpTest : public ::testing::TestWithParam<testdb::Backend> {
+//     testdb::TestDatabase db{GetParam()};
+//   };
+//   INSTANTIATE_TEST_SUITE_P(Backends, PumpTest, ::testing::ValuesIn(testdb::backends()),
+//                            testdb::param_name);
+//
+// SQLite always: a file in a private temporary directory. PostgreSQL when the
+// setting DUNMARIS_TEST_PG_URL names a server (a URI of a database the tests
+// may create and drop databases from); each TestDatabase is then a new
+// database on it, dropped at the end. Without that setting the PostgreSQL run
+// is skipped, and said so once on standard error.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace testdb {
+
+enum class Backend { SQLite, Postgres };
+
+std::string name(Backend b);
+std::vector<Backend> backends();
+// For INSTANTIATE_TEST_SUITE_P: "SQLite", "Postgres".
+std::string param_name(const ::testing::TestParamInfo<Backend>& info);
+
+enum class Contents { Empty, Schema, Demo };
+
+class TestDatabase {
+ public:
+  explicit TestDatabase(Backend backend, Contents contents = Contents::Schema);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  Backend backend() const { return backend_; }
+  // Where the database is; DATABASE_URL holds it while the object lives, so a
+  // program started from the test finds it too.
+  const std::string& url() const { return url_; }
+  // A private directory that lives as long as the database (for output files).
+  const std::string& dir() const { return dir_; }
+  // Runs a script of statements separated by ";" (fixture rows); a failure
+  // fails the test with the database's message.
+  void exec(std::string_view script) const;
+  // Connects the runtime again (after a test disconnected it).
+  void connect() const;
+
+ private:
+  Backend backend_;
+  std::string dir_;
+  std::string url_;
+  std::string pg_admin_url_;
+  std::string pg_name_;
+};
+
+// The admin URL with another database name in it.
+std::string with_database(const std::string& url, const std::string& database);
+
+}  // namespace testdb
