@@ -22,7 +22,8 @@ std::string pg_server() {
 }
 
 std::string make_dir() {
-  std::string t = (std::getenv("TMPDIR") && *std::getenv("TMPDIR")) ? std::getenv("TMPDIR") : "/tmp";
+  std::string t =
+      (std::getenv("TMPDIR") && *std::getenv("TMPDIR")) ? std::getenv("TMPDIR") : "/tmp";
   std::string pattern = t + "/dunmaris-test-XXXXXX";
   if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary directory in " << t;
   return pattern;
@@ -34,7 +35,9 @@ void must(rt::Status s, const char* what) {
 
 }  // namespace
 
-std::string name(Backend b) { return b == Backend::SQLite ? "SQLite" : "Postgres"; }
+std::string name(Backend b) {
+  return b == Backend::SQLite ? "SQLite" : "Postgres";
+}
 
 std::vector<Backend> backends() {
   if (!pg_server().empty()) return {Backend::SQLite, Backend::Postgres};
@@ -46,7 +49,9 @@ std::vector<Backend> backends() {
   return {Backend::SQLite};
 }
 
-std::string param_name(const ::testing::TestParamInfo<Backend>& info) { return name(info.param); }
+std::string param_name(const ::testing::TestParamInfo<Backend>& info) {
+  return name(info.param);
+}
 
 std::string with_database(const std::string& url, const std::string& database) {
   // postgresql://user:pw@host:port/dbname?params  ->  .../database?params
@@ -62,7 +67,8 @@ std::string with_database(const std::string& url, const std::string& database) {
   return head + "/" + database + tail;
 }
 
-TestDatabase::TestDatabase(Backend backend, Contents contents) : backend_(backend), dir_(make_dir()) {
+TestDatabase::TestDatabase(Backend backend, Contents contents)
+    : backend_(backend), dir_(make_dir()) {
   rt::disconnect();
   if (backend == Backend::SQLite) {
     url_ = "sqlite:" + dir_ + "/dunmaris.db";
@@ -104,7 +110,8 @@ TestDatabase::~TestDatabase() {
 
 void TestDatabase::exec(std::string_view script) const {
   rt::Status s = rt::backend().exec_script(std::string(script));
-  if (s < 0) ADD_FAILURE() << "fixture script failed: status " << s << " " << rt::backend().last_message();
+  if (s < 0)
+    ADD_FAILURE() << "fixture script failed: status " << s << " " << rt::backend().last_message();
 }
 
 void TestDatabase::connect() const {

@@ -14,11 +14,11 @@
 // is skipped, and said so once on standard error.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace testdb {
 

@@ -1,0 +1,261 @@
+// The "Output" menu over a finished report: view it in a pager that scrolls
+// down and across its wide landscape lines, print it through the site's print
+// command (setting PRINT_COMMAND, default "lp"), or save a copy under a path
+// the user types.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "screen/form.h"
+#include "screen/input.h"
+#include "screen/menu.h"
+#include "screen/screen.h"
+#include "site/site.h"
+
+namespace site {
+namespace {
+
+const rt::FormDef kSaveForm{
+    .picture = " Save the report as [f0                                                ]\n",
+    .fields = {{.name = "path",
+                .tag = "f0",
+                .type = rt::formonly(),
+                .comment = "Type the path of the copy, then press Return (CTRL-C: cancel)"}},
+};
+
+std::vector<std::string> read_lines(const std::string& path, std::string& why) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = std::strerror(errno);
+    return lines;
+  }
+  std::string l;
+  while (std::getline(in, l)) {
+    // Printer commands and other control characters show as dots.
+    for (char& c : l)
+      if ((unsigned char)c < 32) c = '.';
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// The pager: lines 1..22 of a full-screen window show the report, line 24
+// where the view stands and the keys.
+void view(const std::string& path) {
+  std::string why;
+  std::vector<std::string> lines = read_lines(path, why);
+  if (!why.empty()) {
+    rt::error("Cannot read " + path + ": " + why);
+    return;
+  }
+  constexpr int kRows = 22, kCols = 80, kStep = 10;
+  size_t widest = 0;
+  for (const auto& l : lines) widest = std::max(widest, l.size());
+  int top = 0, left = 0;
+  const int max_top = std::max(0, int(lines.size()) - kRows);
+  const int max_left = std::max(0, int(widest) - kCols);
+  rt::open_window("output_view", 1, 1, 24, 80);
+  for (;;) {
+    for (int i = 0; i < kRows; ++i) {
+      size_t n = size_t(top + i);
+      std::string t = n < lines.size() && int(lines[n].size()) > left
+                          ? lines[n].substr(size_t(left), kCols)
+                          : "";
+      rt::display_at(t, i + 1, 1);
+    }
+    int shown_to = std::min(int(lines.size()), top + kRows);
+    rt::display_at("Lines " + std::to_string(lines.empty() ? 0 : top + 1) + "-" +
+                       std::to_string(shown_to) + " of " + std::to_string(lines.size()) +
+                       "   Columns " + std::to_string(left + 1) + "-" +
+                       std::to_string(left + kCols) + "   Arrows, PgUp/PgDn scroll; ESC leaves",
+                   24, 1, rt::Attr::Reverse);
+    rt::set_cursor(24, 1);
+    rt::Key k = rt::read_key();
+    if (k == rt::key::Accept || k == rt::key::Interrupt || k == rt::key::of('q')) break;
+    if (k == rt::key::Down || k == rt::key::Return)
+      top = std::min(max_top, top + 1);
+    else if (k == rt::key::Up)
+      top = std::max(0, top - 1);
+    else if (k == rt::key::PageDown || k == rt::key::of(' '))
+      top = std::min(max_top, top + kRows);
+    else if (k == rt::key::PageUp)
+      top = std::max(0, top - kRows);
+    else if (k == rt::key::Home)
+      top = 0, left = 0;
+    else if (k == rt::key::End)
+      top = max_top;
+    else if (k == rt::key::Right || k == rt::key::Tab)
+      left = std::min(max_left, left + kStep);
+    else if (k == rt::key::Left || k == rt::key::BackTab)
+      left = std::max(0, left - kStep);
+    else
+      rt::beep();
+  }
+  rt::close_window("output_view");
+}
+
+std::string print_command() {
+  const char* c = std::getenv("PRINT_COMMAND");
+  return (c && *c) ? c : "lp";
+}
+
+// Runs the print command with the report on its standard input; what the
+// command says is shown, and a failure is said as one.
+void print(const std::string& path) {
+  std::string cmd = print_command();
+  int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    rt::error("Cannot read " + path + ": " + std::strerror(errno));
+    return;
+  }
+  int out[2];
+  if (::pipe(out) != 0) {
+    ::close(in);
+    rt::error(std::string("Cannot run the print command: ") + std::strerror(errno));
+    return;
+  }
+  rt::message("Printing with \"" + cmd + "\" ...");
+  rt::refresh();
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    int e = errno;
+    ::close(in);
+    ::close(out[0]);
+    ::close(out[1]);
+    rt::error(std::string("Cannot run the print command: ") + std::strerror(e));
+    return;
+  }
+  if (pid == 0) {
+    ::dup2(in, 0);
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in);
+  ::close(out[1]);
+  std::string said;
+  char buf[512];
+  for (;;) {
+    ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (said.size() < 200) said.append(buf, size_t(n));
+  }
+  ::close(out[0]);
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  std::string first = said.substr(0, said.find('\n'));
+  if (WIFEXITED(st) && WEXITSTATUS(st) == 0) {
+    rt::message(first.empty() ? "The report was sent to the printer" : first);
+  } else {
+    int code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    rt::error("Printing failed: \"" + cmd + "\" ended with status " + std::to_string(code) +
+              (first.empty() ? "" : ": " + first));
+  }
+}
+
+bool copy_file(const std::string& from, const std::string& to, std::string& why) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) {
+    why = "cannot read " + from + ": " + std::strerror(errno);
+    return false;
+  }
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    why = std::strerror(errno);
+    return false;
+  }
+  out << in.rdbuf();
+  out.flush();
+  if (!out) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Asks for a path and copies the report there; an existing file is replaced
+// only when the user says so.
+void save(const std::string& path) {
+  static bool registered = [] {
+    rt::register_form("site_save", kSaveForm);
+    return true;
+  }();
+  (void)registered;
+  const bool wrap = rt::options().input_wrap;
+  rt::options().input_wrap = false;  // Return ends the one-field entry
+  rt::open_window("output_save", 18, 1, 4, 80);
+  rt::open_form("site_save", "site_save");
+  rt::display_form("site_save");
+  rt::Char<200> target;
+  const int caller_int_flag = rt::int_flag;
+  rt::int_flag = 0;
+  rt::Input in(rt::into(target), "path", rt::WithDefaults);
+  in.run();
+  bool cancelled = rt::int_flag != 0;
+  rt::int_flag = caller_int_flag;
+  rt::close_window("output_save");
+  rt::options().input_wrap = wrap;
+  std::string to = target.clipped();
+  if (cancelled || to.empty()) {
+    rt::message("Nothing saved");
+    return;
+  }
+  struct stat st;
+  if (::stat(to.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      rt::error(to + " is a directory: nothing saved");
+      return;
+    }
+    bool replace = false;
+    rt::Menu confirm("Replace " + to + "?");
+    confirm.option("No", "Keep the file as it is", [&] { confirm.exit(); });
+    confirm.option("Yes", "Replace the file with the report", [&] {
+      replace = true;
+      confirm.exit();
+    });
+    confirm.run();
+    if (!replace) {
+      rt::message("Nothing saved");
+      return;
+    }
+  }
+  std::string why;
+  if (copy_file(path, to, why))
+    rt::message("The report was saved as " + to);
+  else
+    rt::error("Cannot save the report as " + to + ": " + why);
+}
+
+}  // namespace
+
+void output_report(const rt::Char<20>& file, const rt::Integer& rows, const std::string& text) {
+  const std::string path = file.clipped();
+  const std::string count = rows.is_null() ? "0" : std::to_string(rows.get());
+  const std::string said = "Report finished: " + count + (count == "1" ? " row" : " rows") +
+                           (text.empty() ? "" : ". " + text);
+  rt::Menu menu("Output");
+  menu.option("View", "View the report on the screen", [&] { view(path); });
+  menu.option("Print", "Print the report with \"" + print_command() + "\"", [&] { print(path); });
+  menu.option("Save", "Save a copy of the report in a file", [&] { save(path); });
+  menu.option("Exit", "Leave the output menu", [&] { menu.exit(); });
+  rt::message(said);
+  menu.run();
+  rt::message("");
+}
+
+}  // namespace site

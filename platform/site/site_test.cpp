@@ -1,0 +1,196 @@
+// The site routines: on a test database and the virtual terminal.
+#include "site/site.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "error/errorlog.h"
+#include "screen/screen.h"
+#include "screen/virtual_terminal.h"
+#include "support/test_database.h"
+
+namespace site {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool exists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+class SiteTest : public ::testing::TestWithParam<testdb::Backend> {
+ protected:
+  SiteTest() {
+    rt::defer_interrupt();
+    rt::options().input_wrap = true;
+    rt::set_clock([] {
+      return std::chrono::sys_days{std::chrono::year{2026} / 12 / 5} + std::chrono::hours{12};
+    });
+    db.exec(
+        "INSERT INTO sys_param VALUES (9008, '38-1234567');"
+        "INSERT INTO rs_pumpcls VALUES ('DSL', 'Diesel dispensers');"
+        "INSERT INTO rs_pumpcls VALUES ('GAS', 'Gasoline dispensers');"
+        "INSERT INTO rs_pumpcls VALUES ('MIX', 'Blender dispensers');");
+  }
+  ~SiteTest() override { rt::set_clock({}); }
+
+  testdb::TestDatabase db{GetParam()};
+  rt::VirtualTerminal vt;
+  rt::ScreenSession session{vt};
+  rt::FaultTrap trap;
+};
+
+TEST_P(SiteTest, ParametersAndNames) {
+  EXPECT_EQ(get_param(9008).clipped(), "38-1234567");
+  EXPECT_TRUE(get_param(10004).is_null()) << "a missing parameter is NULL";
+
+  struct Case {
+    const char *name, *first, *company, *expected;
+  };
+  const Case cases[] = {
+      {"Smith", "Ann", "Smith Farms", "Smith Farms"},
+      {"Smith", "Ann", "   ", "Ann Smith"},
+      {"Smith", nullptr, nullptr, "Smith"},
+      {"Retail Sale", nullptr, nullptr, "Retail Sale"},
+      {nullptr, "Ann", nullptr, "Ann"},
+  };
+  for (const Case& c : cases) {
+    rt::Char<30> n, f, co;
+    if (c.name) n = c.name;
+    if (c.first) f = c.first;
+    if (c.company) co = c.company;
+    EXPECT_EQ(set_cust_name(n, f, co).clipped(), c.expected);
+  }
+}
+
+TEST_P(SiteTest, TemporaryFilesAndShell) {
+  rt::Char<20> a = get_mktemp(), b = get_mktemp();
+  std::string pa = a.clipped(), pb = b.clipped();
+  EXPECT_NE(pa, pb);
+  EXPECT_LE(pa.size(), 20u);
+  struct stat st;
+  ASSERT_EQ(::stat(pa.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "readable by this user only";
+  EXPECT_EQ(st.st_size, 0);
+  ::unlink(pa.c_str());
+  ::unlink(pb.c_str());
+
+  ::setenv("HOME", "/home/clerk", 1);
+  EXPECT_EQ(rx_shell("echo $HOME/blender").clipped(), "/home/clerk/blender");
+  EXPECT_EQ(rx_shell("printf 'a\\nb\\n'").clipped(), "a\nb") << "only the final line feed goes";
+}
+
+TEST_P(SiteTest, LogIsRemovedOnlyWhenNothingWasRecorded) {
+  rt::Char<80> name = startlog_filename();
+  EXPECT_EQ(startlog_filename().clipped(), name.clipped()) << "the same name all run long";
+  std::string path = name.clipped();
+  ASSERT_EQ(rt::startlog(path), 0);
+  removelog(name);
+  EXPECT_FALSE(exists(path));
+
+  ASSERT_EQ(rt::startlog(path), 0);
+  rt::errorlog("Program stopped in module x at line 1: status -206.");
+  removelog(name);
+  EXPECT_TRUE(exists(path)) << "a log with an entry stays";
+  EXPECT_NE(slurp(path).find("status -206"), std::string::npos);
+  rt::stoplog();
+  ::unlink(path.c_str());
+}
+
+TEST_P(SiteTest, BannerAndKeyLine) {
+  banner("Pump Maintenance", 80);
+  active_keys("acf");
+  rt::refresh();
+  std::string l1 = vt.line(1);
+  EXPECT_EQ(l1.find("Pump Maintenance"), size_t(32)) << l1;
+  EXPECT_EQ(l1.substr(70), "12/05/2026");
+  EXPECT_EQ(vt.line(2), "ESC: Accept   CTRL-C: Cancel   F4 or CTRL-F: Lookup list");
+  active_keys("acw");
+  rt::refresh();
+  EXPECT_EQ(vt.line(2), "ESC: Accept   CTRL-C: Cancel   CTRL-W: Help");
+}
+
+TEST_P(SiteTest, LookupListFiltersScrollsAndChooses) {
+  const std::string sql =
+      "select rspc_class, rspc_desc from rs_pumpcls\\n     where rspc_desc matches ? order by 1";
+  // The default pattern lists all three; Down twice and Return chooses the third.
+  vt.check([&] { EXPECT_NE(vt.dump().find("Name like [*"), std::string::npos) << vt.dump(); });
+  vt.press(rt::key::Return);
+  vt.check([&] {
+    EXPECT_NE(vt.dump().find("DSL   Diesel dispensers"), std::string::npos) << vt.dump();
+    EXPECT_NE(vt.dump().find("Row 1 of 3"), std::string::npos);
+  });
+  vt.press(rt::key::Down, 2);
+  vt.press(rt::key::Return);
+  rt::int_flag = 0;
+  EXPECT_EQ(findit(sql).clipped(), "MIX");
+  EXPECT_EQ(rt::current_window_name(), "screen") << "the window is gone";
+
+  // A pattern narrows the list; the interrupt key leaves with NULL and leaves
+  // the caller's int_flag alone.
+  vt.type("G*");
+  vt.press(rt::key::Return);
+  vt.check([&] { EXPECT_NE(vt.dump().find("Row 1 of 1"), std::string::npos) << vt.dump(); });
+  vt.press(rt::key::Interrupt);
+  EXPECT_TRUE(findit(sql).is_null());
+  EXPECT_EQ(rt::int_flag, 0);
+}
+
+TEST_P(SiteTest, OutputMenuSavesAndPrints) {
+  std::string report = get_mktemp().clipped();  // report names are at most 20 characters
+  {
+    std::ofstream out(report);
+    out << "\x1b&l1O\nBlender Schedule of Sales and Purchases\n";
+  }
+  std::string copy = db.dir() + "/copy.txt";
+  std::string printed = db.dir() + "/printed.txt";
+  ::setenv("PRINT_COMMAND", ("cat > " + printed).c_str(), 1);
+
+  vt.check([&] {
+    EXPECT_EQ(vt.line(22), "Report finished: 2 rows");
+    EXPECT_NE(vt.line(2).find("Output:"), std::string::npos) << vt.dump();
+  });
+  vt.type("S");
+  vt.type(copy);
+  vt.press(rt::key::Return);
+  vt.type("P");
+  vt.type("V");
+  vt.check([&] {
+    EXPECT_EQ(vt.line(1), ".&l1O");
+    EXPECT_EQ(vt.line(2), "Blender Schedule of Sales and Purchases");
+  });
+  vt.press(rt::key::Escape);
+  vt.type("S");  // again, onto the existing copy: refused by default
+  vt.type(copy);
+  vt.press(rt::key::Return);
+  vt.press(rt::key::Return);  // "No" is current
+  vt.type("E");
+  output_report(rt::Char<20>(report), 2, "");
+  EXPECT_EQ(slurp(copy), slurp(report));
+  EXPECT_EQ(slurp(printed), slurp(report));
+
+  ::setenv("PRINT_COMMAND", "echo out of paper; exit 3", 1);
+  vt.type("P");
+  vt.check([&] { EXPECT_NE(vt.line(24).find("Printing failed"), std::string::npos) << vt.dump(); });
+  vt.type("E");
+  output_report(rt::Char<20>(report), 2, "");
+  ::unsetenv("PRINT_COMMAND");
+  ::unlink(report.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SiteTest, ::testing::ValuesIn(testdb::backends()),
+                         testdb::param_name);
+
+}  // namespace
+}  // namespace site
