@@ -258,6 +258,10 @@ void Input::run() {
         dir = 1;
         if (t) cur_ = *t;
         phase = t ? Phase::Enter : Phase::AfterInput;
+      } else {
+        // The block may have run a lookup list of its own: the cursor is
+        // back in this field, and so is its comment.
+        comment(r.field(cur_).def.comment);
       }
       continue;
     } else if (k == key::Interrupt) {
@@ -282,6 +286,7 @@ void Input::run() {
         show_help(help_);
       else
         note("There is no help for this entry.");
+      comment(r.field(cur_).def.comment);
       continue;
     } else {
       beep();

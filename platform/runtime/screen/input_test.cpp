@@ -287,6 +287,10 @@ TEST_F(InputTest, LookupKeyDisplaysIntoTheFieldBeingEntered) {
   in.on_key({key::F4, key::ctrl('f')}, [&](InputCtl& ctl) {
     log.push_back("lookup in " + ctl.field());
     if (ctl.infield("code")) {
+      open_window("list", 5, 40, 10, 30);  // a lookup list over the form
+      display_at("D20  Dyed B20", 1, 1);
+      read_key();
+      close_window("list");
       e.code = "D20";
       display_to("code", e.code);
     }
@@ -295,8 +299,15 @@ TEST_F(InputTest, LookupKeyDisplaysIntoTheFieldBeingEntered) {
   vt.type("x");
   vt.press(key::F4);
   vt.check([&] {
+    EXPECT_EQ(vt.text(5, 40, 13), "D20  Dyed B20");
+    EXPECT_EQ(vt.line(23), "");  // the field's comment is not the list's
+  });
+  vt.press(key::Return);  // chosen in the list
+  vt.check([&] {
     EXPECT_EQ(shown("code"), "D20       ");
     EXPECT_EQ(cursor_field(), "code");
+    EXPECT_EQ(vt.line(23), "Enter your product code");
+    EXPECT_EQ(vt.text(5, 40, 13), std::string(13, ' '));  // the list has gone
   });
   vt.press(key::Return);
   vt.keys("C-f Escape");

@@ -25,7 +25,8 @@ class MenuTest : public testing::ScreenTest {
       log.push_back("change");
       menu.hide({"Previous"});
     });
-    menu.option("Delete", "Delete current record", [&] { log.push_back(confirm() ? "deleted" : "kept"); });
+    menu.option("Delete", "Delete current record",
+                [&] { log.push_back(confirm() ? "deleted" : "kept"); });
     menu.option("Exit", "Exit program", [&] { menu.exit(); });
     menu.hide({"Next", "Previous", "Change", "Delete"});
   }

@@ -182,6 +182,7 @@ std::string QueryByExample::run() {
         show_help(help_);
       else
         note("There is no help for this query.");
+      comment(layout.fields()[size_t(idx[size_t(cur)])].def.comment);
       continue;
     }
     int go = is_next_field_key(k) ? 1 : is_previous_field_key(k) ? -1 : 0;

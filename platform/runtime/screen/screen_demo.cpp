@@ -3,7 +3,10 @@
 // program ends through the standard error check. The terminal test runs it
 // in tmux to see the screen used and the terminal given back on the way out.
 //
-//   screen_demo [--pid-file PATH]
+//   screen_demo [--pid-file PATH] [--keep-interrupt]
+//
+// --keep-interrupt leaves Control-C ending the program, as it does before a
+// program defers the interrupt.
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,13 +50,16 @@ struct Ticket {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--pid-file") == 0)
+  bool defer = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--keep-interrupt") == 0) defer = false;
+    if (std::strcmp(argv[i], "--pid-file") == 0 && i + 1 < argc)
       if (FILE* f = std::fopen(argv[i + 1], "w")) {
         std::fprintf(f, "%d\n", int(::getpid()));
         std::fclose(f);
       }
-  rt::defer_interrupt();
+  }
+  if (defer) rt::defer_interrupt();
   rt::options().input_wrap = true;
   rt::register_form("ticket", kTicket);
   rt::open_form("t1", "ticket");
