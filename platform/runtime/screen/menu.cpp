@@ -144,19 +144,18 @@ void Menu::run() {
                std::tolower(static_cast<unsigned char>(o.name[0])) ==
                    std::tolower(static_cast<unsigned char>(k.ch()));
       };
-      int count = 0, first = -1, next = -1;
+      // The shown options with that letter, from the one after the current.
+      int count = 0, first = -1;
       int n = int(options_.size());
       for (int s = 1; s <= n; ++s) {
         int i = (current_ + s) % n;
         if (!starts(i)) continue;
-        ++count;
-        if (first < 0) first = i;
+        if (count++ == 0) first = i;
       }
-      next = first;
       if (count == 1)
         choose(first);
       else if (count > 1)
-        current_ = next;
+        current_ = first;
       else
         beep();
     } else {

@@ -121,10 +121,9 @@ TEST_F(TerminalTest, EveryWayOutGivesTheTerminalBack) {
 TEST_F(TerminalTest, TooSmallATerminalIsRefusedPlainly) {
   std::system((tmux_ + "resize-window -t demo -x 70 -y 20").c_str());
   keys("'" + demo_ + "; echo EXIT=$?' Enter");
-  ASSERT_TRUE(wait_for("EXIT=")) << pane();
+  ASSERT_TRUE(wait_for("EXIT=1")) << pane();  // the status, not the command line's "EXIT=$?"
   std::string p = pane();
   EXPECT_NE(p.find("The screen must be at least 24 lines by 80 columns"), std::string::npos) << p;
-  EXPECT_NE(p.find("EXIT=1"), std::string::npos) << p;
   EXPECT_FALSE(alternate_screen());
 }
 
