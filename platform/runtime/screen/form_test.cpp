@@ -171,6 +171,9 @@ TEST_F(ScreenTest, MessageAndErrorLines) {
   EXPECT_EQ(vt.line(24), "No rows found");
   EXPECT_TRUE(vt.reverse(24, 1));
   EXPECT_EQ(vt.beeps(), 1);
+  sleep(2);  // the error stays up through a pause
+  EXPECT_EQ(vt.line(24), "No rows found");
+  EXPECT_EQ(vt.paused(), std::chrono::seconds(2));
   vt.type("x");
   read_key();  // the key clears the error line; the message stays
   refresh();
