@@ -121,13 +121,30 @@ TEST_F(TerminalTest, EveryWayOutGivesTheTerminalBack) {
   }
 }
 
-TEST_F(TerminalTest, TooSmallATerminalIsRefusedPlainly) {
+TEST_F(TerminalTest, ATerminalThatCannotServeIsRefusedPlainly) {
+  struct Case {
+    const char* name;
+    const char* prefix;  // before the program on the command line
+    const char* says;
+  } cases[] = {
+      {"unknown terminal type", "TERM=nosuchterm ",
+       "The terminal type \"nosuchterm\" is not known here"},
+      {"input not a terminal", "true | ", "This program needs a terminal"},
+      {"too small", "", "The screen must be at least 24 lines by 80 columns"},
+  };
   std::system((tmux_ + "resize-window -t demo -x 70 -y 20").c_str());
-  keys("'" + demo_ + "; echo EXIT=$?' Enter");
-  ASSERT_TRUE(wait_for("EXIT=1")) << pane();  // the status, not the command line's "EXIT=$?"
-  std::string p = pane();
-  EXPECT_NE(p.find("The screen must be at least 24 lines by 80 columns"), std::string::npos) << p;
-  EXPECT_FALSE(alternate_screen());
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The case's number tells its status from the one before, and the status
+    // from the command line's "EXIT=$?".
+    std::string mark = "/" + std::to_string(++n);
+    keys("'clear; " + std::string(c.prefix) + demo_ + "; echo EXIT=$?" + mark + "' Enter");
+    ASSERT_TRUE(wait_for("EXIT=1" + mark)) << pane();
+    std::string p = pane();
+    EXPECT_NE(p.find(c.says), std::string::npos) << p;
+    EXPECT_FALSE(alternate_screen());
+  }
 }
 
 }  // namespace
