@@ -1,0 +1,128 @@
+// Program bdsched, the Michigan blender schedule: its module state (the
+// report parameters, the company row with the company's city and state), the
+// row that the driver sends to both reports, and the program's functions.
+//
+// One run: the parameter screen, the company row, the period's wholesale
+// purchases of the four blend products that pass the blend check, then the
+// printed schedule (format_blender_report) and the state's ASCII file
+// (format_asciifile_report), and the printed file handed to the output menu.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "value/record.h"
+#include "value/value.h"
+
+namespace bdsched {
+
+// The report parameters, as the parameter screen takes them.
+struct RecParm {
+  rt::Char<50> path;  // the state file; NULL when left empty (then $HOME/blender)
+  rt::Date begdate;
+  rt::Date enddate;    // its month and year are the printed "Report Period"
+  rt::Char<10> prod1;  // clear B05
+  rt::Char<10> prod2;  // clear B20
+  rt::Char<10> prod3;  // dyed B05 ("D05")
+  rt::Char<10> prod4;  // dyed B20 ("D20")
+  RT_FIELDS(path, begdate, enddate, prod1, prod2, prod3, prod4)
+};
+
+// One row of co_company_name, every column in table order.
+struct CoCompanyName {
+  rt::Char<30> con_name;
+  rt::Char<30> con_address1;
+  rt::Char<30> con_address2;
+  rt::Char<30> con_attention;
+  rt::Char<10> con_zip_code;
+  rt::Char<14> con_phone;
+  rt::Char<14> con_fax;
+  rt::Char<30> con_contact;
+  rt::Char<40> con_email;
+  rt::Char<40> con_web_site;
+  rt::Char<1> con_tax_flag;
+  rt::Char<10> con_state_tax_id;
+  rt::Integer con_fiscal_month;
+  rt::Char<14> con_toll_free;
+  rt::Char<14> con_dispatch_phone;
+  RT_FIELDS(con_name, con_address1, con_address2, con_attention, con_zip_code, con_phone, con_fax,
+            con_contact, con_email, con_web_site, con_tax_flag, con_state_tax_id, con_fiscal_month,
+            con_toll_free, con_dispatch_phone)
+};
+
+// One wholesale purchase row of cursor c_ws_purchase: a movement-balance line
+// of a blend delivery to a customer, with the lading it was lifted on. The
+// same fourteen fields are the parameters of both reports.
+struct WsPurchase {
+  rt::Char<30> dest_city;
+  rt::Char<2> dest_state;
+  rt::Char<30> origin_city;
+  rt::Char<2> origin_state;
+  rt::Date fml_date;
+  rt::Integer fmmb_dv_nbr;
+  rt::Decimal<13, 2> fmmb_dv_vol;
+  rt::Decimal<13, 2> fmmb_bl_vol;
+  rt::Integer fmmb_movement;
+  rt::Integer fmm_carrier;
+  rt::Char<30> pn_company;  // the supplier on the lading
+  rt::Char<11> pm_fed_id;   // the supplier's federal id
+  rt::Char<5> ivh_prodtcl;  // tax class of the lifted product
+  rt::Char<16> ivh_product;
+  RT_FIELDS(dest_city, dest_state, origin_city, origin_state, fml_date, fmmb_dv_nbr, fmmb_dv_vol,
+            fmmb_bl_vol, fmmb_movement, fmm_carrier, pn_company, pm_fed_id, ivh_prodtcl,
+            ivh_product)
+};
+
+// The carrier of a wholesale row, as the carrier lookup reads it.
+struct Carrier {
+  rt::Char<30> pn_company;
+  rt::Char<11> pm_fed_id;
+  RT_FIELDS(pn_company, pm_fed_id)
+};
+
+// Module state; set to its initial values by init_module().
+extern RecParm mv_rec_parm;
+extern CoCompanyName mv_co_company_name;
+extern rt::Char<30> mv_city;
+extern rt::Char<2> mv_state;
+
+// Every module variable NULL, the company's one INTEGER column 0.
+void init_module();
+
+// Registers the parameter form under the name "bdsched".
+void register_bdsched_form();
+
+// The driver: parameter screen, company row, the selection and both reports.
+void blender_report();
+
+// The statements the driver and both reports share.
+extern const char* const kBlendCheck;
+extern const char* const kCarrierLookup;
+// The tables, conditions and order of the retail purchase selects, after
+// their select lists; the selects' six placeholders are the period's dates
+// and the four product codes.
+extern const char* const kRsPurchaseTables;
+// The sales select of both reports (six columns, the same placeholders).
+extern const char* const kSales;
+
+// The six placeholders of the period's selects: the dates, then the four
+// product codes of mv_rec_parm.
+rt::Params period_args();
+
+// The blend check for one delivery: sets sqlca.sqlcode, 0 when the delivery
+// is a blend of ours, 100 when it is not. Several qualifying rows count as
+// found.
+void blend_check(const rt::Integer& delivery);
+
+// The carrier lookup into `carrier`. A carrier that is not on file leaves the
+// carrier blank (NULL), so that no row is filed under the carrier of the row
+// before it. The outcome stays in sqlca.sqlcode.
+void carrier_lookup(const rt::Integer& fmm_carrier, Carrier& carrier);
+
+// Where the finished printed schedule goes: the site library's output menu.
+// Tests put a recorder in its place.
+using HandOver =
+    std::function<void(const rt::Char<20>& file, const rt::Integer& rows, const std::string& text)>;
+extern HandOver hand_over_report;
+
+}  // namespace bdsched
