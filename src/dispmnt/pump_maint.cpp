@@ -1,0 +1,63 @@
+// The main screen and the ring menu "Codes": which options are offered as
+// queries come and go, and the delete of the current pump with its
+// confirmation.
+#include "dispmnt.h"
+#include "screen/menu.h"
+#include "screen/screen.h"
+#include "site/site.h"
+#include "sql/sql.h"
+
+namespace dispmnt {
+
+void pump_maint() {
+  register_forms();
+  rt::open_form("f1", "dispmnt");
+  rt::display_form("f1");
+  site::banner("Pump Maintenance", 80);
+
+  rt::Menu menu("Codes");
+  menu.option("Find", "Find a record", [&] {
+    find();
+    if (mv_queried == 1) {
+      menu.show({"Next", "Previous", "Change", "Delete"});
+      menu.next_option("Next");
+    }
+  });
+  menu.option("Next", "Display the next record", [] {
+    if (!fetch_data(1)) rt::error("No more rows in that direction");
+  });
+  menu.option("Previous", "Display the previous record", [] {
+    if (!fetch_data(-1)) rt::error("No more rows in that direction");
+  });
+  menu.option("Add", "Add a new record", [&] {
+    add();
+    if (mv_queried == 0) menu.hide({"Next", "Previous", "Change", "Delete"});
+  });
+  menu.option("Change", "Change current record", [&] {
+    upd();
+    menu.hide({"Previous"});
+  });
+  menu.option("Delete", "Delete current record", [&] {
+    if (mv_queried == 0) return;
+    // "No" is where the cursor starts: a stray Return keeps the pump.
+    bool lv_delete = false;
+    rt::Menu confirm("Are you sure you want to delete this?");
+    confirm.option("Yes", "", [&] {
+      lv_delete = true;
+      confirm.exit();
+    });
+    confirm.option("No", "", [&] { confirm.exit(); });
+    confirm.next_option("No");
+    confirm.run();
+    if (!lv_delete) return;
+    rt::execute("DELETE FROM rs_pump WHERE rspf_prft_ctr=? AND rspf_pumpnum=? ",
+                rt::args(mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum));
+    menu.hide({"Previous", "Change"});
+    rt::clear_form();
+  });
+  menu.option("Exit", "Exit program", [&] { menu.exit(); });
+  menu.hide({"Next", "Previous", "Change", "Delete"});
+  menu.run();
+}
+
+}  // namespace dispmnt
