@@ -2,6 +2,7 @@
 // reports share: the blend check of a delivery and the carrier of a movement.
 #include "bdsched/bdsched.h"
 
+#include "screen/screen.h"
 #include "site/site.h"
 #include "sql/sql.h"
 
@@ -68,6 +69,12 @@ void init_module() {
   mv_co_company_name.con_fiscal_month = 0;
   mv_city.set_null();
   mv_state.set_null();
+}
+
+void screen_options() {
+  rt::options().menu_line = 2;
+  rt::options().comment_line = 23;
+  rt::options().input_wrap = true;
 }
 
 rt::Params period_args() {

@@ -89,6 +89,10 @@ extern rt::Char<2> mv_state;
 // Every module variable NULL, the company's one INTEGER column 0.
 void init_module();
 
+// The screen options of the program: menu line 2, comment line 23, input
+// wrap (moving on from the last field returns to the first).
+void screen_options();
+
 // Registers the parameter form under the name "bdsched".
 void register_bdsched_form();
 

@@ -13,9 +13,7 @@ int main() {
   bdsched::init_module();
   rt::status = rt::startlog(site::startlog_filename().clipped());
   rt::error_check();
-  rt::options().menu_line = 2;
-  rt::options().comment_line = 23;
-  rt::options().input_wrap = true;
+  bdsched::screen_options();
   rt::defer_interrupt();
   bdsched::blender_report();
   site::removelog(site::startlog_filename());

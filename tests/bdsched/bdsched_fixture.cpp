@@ -1,0 +1,248 @@
+// The bdsched test fixture: the company rows, the delivery builder, the run
+// of the driver on the virtual terminal and the comparisons of its outputs.
+#include "bdsched/bdsched_fixture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "bdsched/bdsched.h"
+#include "screen/keys.h"
+#include "value/calendar.h"
+
+namespace bdsched::testing {
+
+const char* const kCompany = R"(
+INSERT INTO co_company_name (con_name, con_address1, con_zip_code, con_fiscal_month)
+  VALUES ('Lakeshore Fuel Co', '12 Portage Ave', '49783', 1);
+INSERT INTO sys_zip (zip_code, city, state) VALUES
+  ('49783', 'Sault Sainte Marie Township', 'MI'),
+  ('49441', 'Muskegon', 'MI'),
+  ('46394', 'Whiting', 'IN'),
+  ('49464', 'Zeeland', 'MI'),
+  ('49426', 'Hudsonville', 'MI'),
+  ('49424', 'Holland', 'MI');
+INSERT INTO sys_param (param_num, param_value) VALUES (9008, '38-2719034'), (10004, 'BLN-004417');
+INSERT INTO sys_prft_ctr (prft_ctr, prft_name, prft_zip_code) VALUES (2, 'Holland Travel Center', '49424');
+INSERT INTO fm_terminal (fmt_code, fmt_zip_code) VALUES ('T1', '49441'), ('T2', '46394');
+INSERT INTO p_altname (pn_vendor, pn_company) VALUES
+  (5001, 'Great Lakes Refining LLC'),
+  (5002, 'Hoosier Biofuels Inc'),
+  (6001, 'Wolverine Tank Lines Inc'),
+  (6002, 'Ottawa Bulk Haulers LLC'),
+  (6003, 'Northern Haulers Inc');
+INSERT INTO p_vendor (pm_vendor, pm_fed_id) VALUES
+  (5001, '38-2214567'), (5002, '351234987'), (6001, '38-1234567'), (6002, '382987654');
+INSERT INTO ar_altname (an_customer, an_zip_code, an_name, an_first_name, an_company) VALUES
+  (1001, '49464', 'Brouwer', 'Jan', 'Ottawa Farms Cooperative'),
+  (1002, '49426', 'VanderMolen', 'Pieter', NULL);
+INSERT INTO inv_header (ivh_link, ivh_product, ivh_desc, ivh_prodtcl) VALUES
+  (101, 'ULSD', 'Clear diesel', 'CLEAR'),
+  (102, 'ULSDDYED', 'Dyed diesel', 'DYED'),
+  (103, 'B100', 'Biodiesel', 'BIOC'),
+  (104, 'B100D', 'Dyed biodiesel', 'DYED'),
+  (105, 'ADDPK', 'Cold flow additive', 'ADD'),
+  (106, 'KERO', 'Kerosene', NULL),
+  (111, 'B05', 'B5 clear', 'CLEAR'),
+  (112, 'B20', 'B20 clear', 'CLEAR'),
+  (113, 'D05', 'B5 dyed', 'DYED'),
+  (114, 'D20', 'B20 dyed', 'DYED');
+INSERT INTO inv_bilmat (bm_prodlnk, bm_used_prodlnk) VALUES
+  (111, 101), (111, 103), (111, 105), (111, 106),
+  (112, 101), (112, 103),
+  (113, 102), (113, 104),
+  (114, 102), (114, 104);
+)";
+
+std::string rows_of(const Delivery& d) {
+  const std::string inv = std::to_string(d.invoice);
+  std::string s = "INSERT INTO fm_movement (fmm_movement, fmm_carrier) VALUES (" + inv + ", " +
+                  std::to_string(d.carrier) + ");";
+  s += "INSERT INTO fm_delivery (fmd_invoice, fmd_date, fmd_dest_code, fmd_dest_flag, "
+       "fmd_movement) VALUES (" +
+       inv + ", '" + d.date + "', " + std::to_string(d.dest) + ", '" + d.flag + "', " + inv + ");";
+  std::vector<int> ladings;
+  for (size_t i = 0; i < d.lifts.size(); ++i) {
+    const Lift& l = d.lifts[i];
+    int bl = d.invoice * 10 + (l.lading ? l.lading : int(i) + 1);
+    if (std::find(ladings.begin(), ladings.end(), bl) == ladings.end()) {
+      ladings.push_back(bl);
+      s += "INSERT INTO fm_lading (fml_movement, fml_bl_nbr, fml_date, fml_terminal, fml_vendor) "
+           "VALUES (" +
+           inv + ", " + std::to_string(bl) + ", '" + d.date + "', '" + l.terminal + "', " +
+           std::to_string(l.supplier) + ");";
+    }
+    s += "INSERT INTO fm_mv_bal (fmmb_movement, fmmb_bl_nbr, fmmb_dv_nbr, fmmb_dv_prodlnk, "
+         "fmmb_bl_prodlnk, fmmb_dv_vol, fmmb_bl_vol) VALUES (" +
+         inv + ", " + std::to_string(bl) + ", " + inv + ", " + std::to_string(d.delivered) + ", " +
+         std::to_string(l.lifted) + ", " + (l.dv_vol.empty() ? l.bl_vol : l.dv_vol) + ", " +
+         l.bl_vol + ");";
+  }
+  s += "INSERT INTO fm_delvr_d (fmdd_invoice, fmdd_prodlnk, fmdd_gross) VALUES (" + inv + ", " +
+       std::to_string(d.delivered) + ", " + d.gross + ");";
+  return s;
+}
+
+std::string at(std::initializer_list<std::pair<int, std::string>> pieces) {
+  std::string s;
+  for (const auto& [col, text] : pieces) {
+    EXPECT_LE(s.size(), size_t(col - 1)) << "\"" << text << "\" overlaps the text before it";
+    s.resize(size_t(col - 1), ' ');
+    s += text;
+  }
+  return s;
+}
+
+std::vector<std::string> lines_of(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream in(path, std::ios::binary);
+  std::string l;
+  while (std::getline(in, l)) out.push_back(l);
+  return out;
+}
+
+bool file_exists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+namespace {
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out(1);
+  for (char c : s) {
+    if (c == sep)
+      out.emplace_back();
+    else
+      out.back() += c;
+  }
+  return out;
+}
+
+// The document number of a line: field 15 of a state record, columns 130
+// to 140 of a printed line; "" when the line has none.
+std::string document(const std::string& line, bool state_file) {
+  std::string d;
+  if (state_file) {
+    auto f = split(line, '*');
+    d = f.size() >= 15 ? f[14] : "";
+  } else if (line.size() >= 140) {
+    d = line.substr(129, 11);
+    d.erase(0, d.find_first_not_of(' '));
+  }
+  if (d.empty() || d.find_first_not_of("0123456789") != std::string::npos) return "";
+  return d;
+}
+
+}  // namespace
+
+std::vector<std::string> by_delivery(std::vector<std::string> lines, bool state_file) {
+  for (size_t i = 0; i < lines.size();) {
+    std::string doc = document(lines[i], state_file);
+    size_t j = i + 1;
+    if (!doc.empty()) {
+      while (j < lines.size() && document(lines[j], state_file) == doc) ++j;
+      std::sort(lines.begin() + long(i), lines.begin() + long(j));
+    }
+    i = j;
+  }
+  return lines;
+}
+
+void expect_record(const std::string& actual, const std::string& expected) {
+  auto a = split(actual, '*'), e = split(expected, '*');
+  ASSERT_EQ(e.size(), 35u) << "the expected record has no 35 fields: " << expected;
+  ASSERT_EQ(a.size(), 35u) << "a record of 35 fields, not " << a.size() << ": " << actual;
+  for (size_t i = 0; i < 35; ++i)
+    EXPECT_EQ(a[i], e[i]) << "field " << i + 1 << " of\n  " << actual << "\nexpected\n  "
+                          << expected;
+}
+
+void expect_state_file(const std::vector<std::string>& actual,
+                       const std::vector<std::string>& expected) {
+  ASSERT_EQ(actual.size(), expected.size()) << "records in the state file";
+  auto a = by_delivery(actual, true), e = by_delivery(expected, true);
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i + 1));
+    expect_record(a[i], e[i]);
+  }
+}
+
+BdschedTest::BdschedTest() {
+  add(kCompany);
+  rt::set_clock([] {
+    return std::chrono::sys_days{std::chrono::year{2027} / 1 / 5} + std::chrono::hours{12};
+  });
+  if (const char* h = std::getenv("HOME")) {
+    had_home_ = true;
+    old_home_ = h;
+  }
+  ::setenv("HOME", db.dir().c_str(), 1);
+  old_cwd_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(db.dir());
+
+  init_module();
+  screen_options();
+  rt::defer_interrupt();
+  saved_hand_over_ = hand_over_report;
+  hand_over_report = [this](const rt::Char<20>& file, const rt::Integer& rows,
+                            const std::string& text) {
+    rt::refresh();
+    out_.handed_over = true;
+    out_.rows = rows.is_null() ? -1 : long(rows.get());
+    out_.text = text;
+    out_.printed = lines_of(file.clipped());
+    out_.line22 = vt.line(22);
+    out_.line23 = vt.line(23);
+    std::filesystem::remove(file.clipped());
+  };
+}
+
+BdschedTest::~BdschedTest() {
+  hand_over_report = saved_hand_over_;
+  std::filesystem::current_path(old_cwd_);
+  if (had_home_)
+    ::setenv("HOME", old_home_.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+  rt::set_clock({});
+}
+
+void BdschedTest::add(const std::vector<Delivery>& deliveries) const {
+  std::string s;
+  for (const Delivery& d : deliveries) s += rows_of(d);
+  db.exec(s);
+}
+
+void BdschedTest::type_parameters(const Parameters& p) {
+  auto field = [&](const std::string& text, bool date) {
+    vt.type(text);
+    if (!(date && text.size() == 10)) vt.press(rt::key::Return);
+  };
+  field(p.path, false);
+  field(p.begdate, true);
+  field(p.enddate, true);
+  field(p.prod1, false);
+  field(p.prod2, false);
+  field(p.prod3, false);
+  vt.type(p.prod4);
+  vt.press(rt::key::Accept);
+}
+
+Outputs BdschedTest::run(const Parameters& p) {
+  type_parameters(p);
+  return run_queued();
+}
+
+Outputs BdschedTest::run_queued() {
+  out_ = Outputs{};
+  init_module();
+  blender_report();
+  EXPECT_EQ(vt.keys_left(), 0) << "keys left over";
+  return out_;
+}
+
+}  // namespace bdsched::testing

@@ -1,0 +1,128 @@
+// The fixture of the bdsched tests: a database built from the real schema
+// with a small company, its vendors, customers and blend products; a virtual
+// terminal on which the parameters are typed; "today" stamped at 01/05/2027;
+// HOME and the working directory in the database's private directory; and a
+// recorder in place of the output menu that keeps the printed schedule.
+//
+//   Delivery{.invoice = 410001, .date = "2026-11-03", .dest = 1001, .carrier = 6001,
+//            .delivered = 111, .lifts = {{101, 5001, "5600"}, {103, 5002, "1400"}},
+//            .gross = "7000"}
+//
+// is one delivery of B05 to customer 1001, blended from a lift of clear diesel
+// and one of B100, with its movement, ladings, balance lines and delivery line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bdsched/bdsched.h"
+#include "error/status.h"
+#include "screen/screen.h"
+#include "screen/virtual_terminal.h"
+#include "support/test_database.h"
+
+namespace bdsched::testing {
+
+// The company (in a town whose name is longer than the state file's sales
+// city field), the filer's parameters, two terminals, suppliers 5001 and
+// 5002, carriers 6001 to 6003 (6003 has no federal id on file), customers
+// 1001 and 1002, profit center 2, and the products with their bills of
+// material: B05 (111) and B20 (112) from clear diesel (101) and B100 (103),
+// D05 (113) and D20 (114) from dyed diesel (102) and dyed B100 (104); B05
+// also takes an additive of class ADD (105) and kerosene without a tax
+// class (106).
+extern const char* const kCompany;
+
+// One lift of a delivery: a balance line of `bl_vol` gallons of product
+// `lifted` from `supplier`. Lifts with the same `lading` number share one
+// bill of lading (0: a lading of its own).
+struct Lift {
+  int lifted;
+  int supplier;
+  std::string bl_vol;  // "NULL" for none
+  int lading = 0;
+  std::string dv_vol = "";  // "" the same as bl_vol
+  std::string terminal = "T1";
+};
+
+struct Delivery {
+  int invoice;
+  std::string date;  // yyyy-mm-dd, also the date of its ladings
+  int dest;          // a customer, or a profit center with flag "I"
+  std::string flag = "C";
+  int carrier = 6001;
+  int delivered = 111;
+  std::vector<Lift> lifts = {};
+  std::string gross = "NULL";  // the delivery line's gross gallons
+};
+
+// The rows of one delivery, its movement numbered as the invoice.
+std::string rows_of(const Delivery& d);
+
+// What the user types on the parameter screen.
+struct Parameters {
+  std::string path;
+  std::string begdate;
+  std::string enddate;
+  std::string prod1, prod2, prod3, prod4;
+};
+
+// What one run left behind.
+struct Outputs {
+  bool handed_over = false;          // the output menu was called
+  long rows = -1;                    // the row count it was given
+  std::string text;                  // and its text
+  std::vector<std::string> printed;  // the printed schedule's lines
+  std::string line22, line23;        // the message line and line 23 at the hand-over
+};
+
+// A line with each piece of text starting at its column (from 1).
+std::string at(std::initializer_list<std::pair<int, std::string>> pieces);
+
+// The lines of a file; empty when the file is missing.
+std::vector<std::string> lines_of(const std::string& path);
+bool file_exists(const std::string& path);
+
+// Rows of one delivery may come in any order: each run of lines that share
+// a document number is sorted, so that two listings compare as the program
+// is bound to write them.
+std::vector<std::string> by_delivery(std::vector<std::string> lines, bool state_file);
+
+// Compares two state records field by field, naming the field that differs.
+void expect_record(const std::string& actual, const std::string& expected);
+// The same over whole files.
+void expect_state_file(const std::vector<std::string>& actual,
+                       const std::vector<std::string>& expected);
+
+class BdschedTest : public ::testing::TestWithParam<testdb::Backend> {
+ protected:
+  BdschedTest();
+  ~BdschedTest() override;
+
+  // Adds rows to the database.
+  void add(const std::string& sql) const { db.exec(sql); }
+  void add(const std::vector<Delivery>& deliveries) const;
+
+  // Queues the parameters on the virtual terminal, field by field, and the
+  // accept key. Dates of ten characters move on by themselves.
+  void type_parameters(const Parameters& p);
+  // Types the parameters, runs the driver and gives back what it left.
+  Outputs run(const Parameters& p);
+  // Runs the driver on the keys queued so far.
+  Outputs run_queued();
+
+  testdb::TestDatabase db{GetParam()};
+  rt::VirtualTerminal vt;
+  rt::ScreenSession session{vt};
+  rt::FaultTrap trap;
+
+ private:
+  Outputs out_;
+  std::string old_home_, old_cwd_;
+  bool had_home_ = false;
+  HandOver saved_hand_over_;
+};
+
+}  // namespace bdsched::testing
