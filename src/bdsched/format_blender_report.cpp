@@ -164,10 +164,14 @@ void format_blender_report::every_row() {
   total_gal = total_gal + row_.fmmb_bl_vol;
 }
 
+// "###,###" has no place for a sign and would print a negative total as a
+// positive one; a total below zero takes the line mask, which shows the
+// minus sign (or asterisks when it does not fit), in the same seven columns.
 void format_blender_report::print_total(const char* label, const rt::Decimal<13, 2>& total) {
+  const char* mask = total < 0 ? kGallons : kTotal;
   print().col(150).text("______________________").end();
   skip(1);
-  print().col(130).text(label).col(150).value(total, kTotal).col(165).value(total, kTotal).end();
+  print().col(130).text(label).col(150).value(total, mask).col(165).value(total, mask).end();
 }
 
 void format_blender_report::last_row() {

@@ -1,0 +1,622 @@
+// The two outputs of a bdsched run, checked against the schedule and the
+// state file as they must read: a month with every kind of row, a month
+// without wholesale activity, the gallons masks and the page break.
+#include <gtest/gtest.h>
+
+#include "bdsched/bdsched_fixture.h"
+
+namespace bdsched::testing {
+namespace {
+
+// The page header of the printed schedule, lines 1 to 14.
+std::vector<std::string> page_header(int page, const std::string& period) {
+  return {
+      page == 1 ? "\x1b&l1O" : "",
+      at({{1, "Blender Schedule of Sales and Purchases"}, {170, "Page " + std::to_string(page)}}),
+      "",
+      at({{142, "Product: BioDiesel"}}),
+      at({{1, "Company Name: Lakeshore Fuel Co"},
+          {60, "FEIN: 38-2719034     "},
+          {100, "License: BLN-004417     "},
+          {154, "Report Period: " + period}}),
+      "",
+      "Gallons of blended fuel",
+      "",
+      "",
+      "",
+      at({{4, "Carrier"},
+          {18, "Carrier"},
+          {34, "------------ Point of -------------"},
+          {74, "------- Purchased from / Sold to -------"},
+          {123, "Date"},
+          {134, "Document"},
+          {150, "------- Gallons -------"}}),
+      at({{5, "Name"},
+          {19, "FEIN"},
+          {28, "Mode"},
+          {36, "Origin"},
+          {56, "Destination"},
+          {80, "Name"},
+          {107, "FEIN"},
+          {121, "Shipped"},
+          {135, "Number"},
+          {152, "Net"},
+          {166, "Gross"}}),
+      "",
+      "",
+  };
+}
+
+std::vector<std::string> total_block(const std::string& label, const std::string& total) {
+  return {at({{150, "______________________"}}), "",
+          at({{130, label}, {150, total}, {165, total}})};
+}
+
+// The lines, then empty lines to the end of the 49-line page.
+std::vector<std::string> filled(std::vector<std::string> lines) {
+  while (lines.size() % 49 != 0) lines.push_back("");
+  return lines;
+}
+
+void expect_printed(const std::vector<std::string>& actual,
+                    const std::vector<std::string>& expected) {
+  ASSERT_EQ(actual.size(), expected.size()) << "lines of the printed schedule";
+  auto a = by_delivery(actual, false), e = by_delivery(expected, false);
+  for (size_t i = 0; i < a.size(); ++i)
+    EXPECT_EQ(a[i], e[i]) << "line " << i + 1 << " (page " << i / 49 + 1 << ", line " << i % 49 + 1
+                          << ")";
+}
+
+template <class T>
+void append(std::vector<T>& to, const std::vector<T>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+using Outputs_ = BdschedTest;
+
+// November 2026, the codes entered as "b05 b20 b05 d20": B05 stands twice.
+//   409990  in October: outside the period
+//   410001  B05 to Ottawa Farms: clear diesel and B100 from two suppliers
+//   410002  D20 to VanderMolen, carrier 6003 not on file, B100 gallons negative
+//   410003  B05 bought blended at the terminal: no blend of ours
+//   410004  B20, its diesel line twice on one lading (one row), carrier FEIN of digits
+//   410005  D20 of 600,000 and 500,000 gallons: too wide for the masks
+//   410006  B05 lifted as an additive of class ADD: no code of its own
+//   410007  B05 lifted as kerosene, which has no tax class
+//   410008  B20 into the Holland store: a retail purchase, sold as "Retail Sale"
+//   410009  B05 into the store, bought blended: no blend of ours
+TEST_P(Outputs_, AMonthOfEveryKindOfRow) {
+  add({
+      {409990,
+       "2026-10-29",
+       1001,
+       "C",
+       6001,
+       112,
+       {{101, 5001, "6400"}, {103, 5002, "1600"}},
+       "8000"},
+      {410001,
+       "2026-11-03",
+       1001,
+       "C",
+       6001,
+       111,
+       {{101, 5001, "5600"}, {103, 5002, "1400"}},
+       "7000"},
+      {410002,
+       "2026-11-05",
+       1002,
+       "C",
+       6003,
+       114,
+       {{102, 5001, "2400", 0, "", "T2"}, {104, 5002, "-100.50", 0, "", "T2"}},
+       "2299.50"},
+      {410003, "2026-11-10", 1001, "C", 6001, 111, {{111, 5001, "4000"}}, "4000"},
+      {410004,
+       "2026-11-12",
+       1001,
+       "C",
+       6002,
+       112,
+       {{101, 5001, "1000", 1}, {101, 5001, "1000", 1}, {103, 5002, "250", 2}},
+       "1250"},
+      {410005,
+       "2026-11-17",
+       1002,
+       "C",
+       6001,
+       114,
+       {{102, 5001, "600000"}, {102, 5002, "500000"}},
+       "150000"},
+      {410006, "2026-11-19", 1001, "C", 6001, 111, {{105, 5001, "30"}, {105, 5002, "20"}}, "50"},
+      {410007, "2026-11-20", 1002, "C", 6001, 111, {{106, 5001, "40"}, {106, 5002, "60"}}, "100"},
+      {410008, "2026-11-20", 2, "I", 6002, 112, {{101, 5001, "3200"}, {103, 5002, "800"}}, "4000"},
+      {410009, "2026-11-24", 2, "I", 6001, 111, {{111, 5001, "5000"}}, "5000"},
+  });
+  Outputs out = run({"month.txt", "11/01/2026", "11/30/2026", "b05", "b20", "b05", "d20"});
+  EXPECT_TRUE(out.handed_over);
+  EXPECT_EQ(out.rows, 12);
+  EXPECT_EQ(out.text, "");
+  EXPECT_EQ(out.line22, "Processing report... Please wait");
+  EXPECT_EQ(out.line23, "") << "no zero-activity record";
+
+  expect_state_file(
+      lines_of(db.dir() + "/month.txt"),
+      {
+          // Wholesale purchases.
+          "MI*A*O*BL*11302026*1*160**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Wolverine Tank Lines Inc*381234567*410001*11032026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****5600**20270105000000",
+          "MI*A*O*BL*11302026*1*B99**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Wolverine Tank Lines Inc*381234567*410001*11032026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****1400**20270105000000",
+          "MI*A*O*BL*11302026*2B*228**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "**410002*11052026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****2400**20270105000000",
+          "MI*A*O*BL*11302026*2B*D99**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "**410002*11052026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****-101**20270105000000",
+          "MI*A*O*BL*11302026*1*160**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Ottawa Bulk Haulers LLC*382987654*410004*11122026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****1000**20270105000000",
+          "MI*A*O*BL*11302026*1*B99**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Ottawa Bulk Haulers LLC*382987654*410004*11122026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****250**20270105000000",
+          "MI*A*O*BL*11302026*2B*228**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Wolverine Tank Lines Inc*381234567*410005*11172026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****600000**20270105000000",
+          "MI*A*O*BL*11302026*2B*228**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Wolverine Tank Lines Inc*381234567*410005*11172026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****500000**20270105000000",
+          "MI*A*O*BL*11302026*2B*228**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Wolverine Tank Lines Inc*381234567*410006*11192026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****30**20270105000000",
+          "MI*A*O*BL*11302026*2B*228**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Wolverine Tank Lines Inc*381234567*410006*11192026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****20**20270105000000",
+          "MI*A*O*BL*11302026*2B*228**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Wolverine Tank Lines Inc*381234567*410007*11202026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****40**20270105000000",
+          "MI*A*O*BL*11302026*2B*228**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Wolverine Tank Lines Inc*381234567*410007*11202026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****60**20270105000000",
+          // Retail purchases.
+          "MI*A*O*BL*11302026*1*160**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Ottawa Bulk Haulers LLC*382987654*410008*11202026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****3200**20270105000000",
+          "MI*A*O*BL*11302026*1*B99**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Ottawa Bulk Haulers LLC*382987654*410008*11202026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****800**20270105000000",
+          // Sales.
+          "MI*A*O*BL*11302026*5*B05**382719034*BLN-004417*Lakeshore Fuel Co BULK STORAGE*"
+          "382719034*Wolverine Tank Lines Inc*381234567*410001*11032026*J_***"
+          "Sault Sainte Marie T*MI*******Sault Sainte Marie T*MI****7000**20270105000000",
+          "MI*A*O*BL*11302026*5*B20**382719034*BLN-004417*Lakeshore Fuel Co BULK STORAGE*"
+          "382719034*Ottawa Bulk Haulers LLC*382987654*410004*11122026*J_***"
+          "Sault Sainte Marie T*MI*******Sault Sainte Marie T*MI****1250**20270105000000",
+          "MI*A*O*BL*11302026*6F*D20**382719034*BLN-004417*Lakeshore Fuel Co BULK STORAGE*"
+          "382719034*Wolverine Tank Lines Inc*381234567*410005*11172026*J_***"
+          "Sault Sainte Marie T*MI*******Sault Sainte Marie T*MI****150000**20270105000000",
+          "MI*A*O*BL*11302026*5*B05**382719034*BLN-004417*Lakeshore Fuel Co BULK STORAGE*"
+          "382719034*Wolverine Tank Lines Inc*381234567*410006*11192026*J_***"
+          "Sault Sainte Marie T*MI*******Sault Sainte Marie T*MI****50**20270105000000",
+          "MI*A*O*BL*11302026*5*B05**382719034*BLN-004417*Lakeshore Fuel Co BULK STORAGE*"
+          "382719034*Wolverine Tank Lines Inc*381234567*410007*11202026*J_***"
+          "Sault Sainte Marie T*MI*******Sault Sainte Marie T*MI****100**20270105000000",
+          "MI*A*O*BL*11302026*5*B20**382719034*BLN-004417*Lakeshore Fuel Co BULK STORAGE*"
+          "382719034*Ottawa Bulk Haulers LLC*382987654*410008*11202026*J_***"
+          "Sault Sainte Marie T*MI*******Sault Sainte Marie T*MI****4000**20270105000000",
+      });
+
+  std::vector<std::string> printed = page_header(1, "11/2026");
+  append(printed, {
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Zeeland MI"},
+                          {74, "Great Lakes Refining LLC"},
+                          {105, "38-2214567"},
+                          {120, "11/03/2026"},
+                          {130, "     410001"},
+                          {150, "  5,600"},
+                          {165, "  5,600"}}),
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Zeeland MI"},
+                          {74, "Hoosier Biofuels Inc"},
+                          {105, "351234987"},
+                          {120, "11/03/2026"},
+                          {130, "     410001"},
+                          {150, "  1,400"},
+                          {165, "  1,400"}}),
+                      at({{30, "J"},
+                          {34, "Whiting IN"},
+                          {54, "Hudsonville MI"},
+                          {74, "Great Lakes Refining LLC"},
+                          {105, "38-2214567"},
+                          {120, "11/05/2026"},
+                          {130, "     410002"},
+                          {150, "  2,400"},
+                          {165, "  2,400"}}),
+                      at({{30, "J"},
+                          {34, "Whiting IN"},
+                          {54, "Hudsonville MI"},
+                          {74, "Hoosier Biofuels Inc"},
+                          {105, "351234987"},
+                          {120, "11/05/2026"},
+                          {130, "     410002"},
+                          {150, "   -101"},
+                          {165, "   -101"}}),
+                      at({{1, "Ottawa Bulk"},
+                          {16, "382987654"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Zeeland MI"},
+                          {74, "Great Lakes Refining LLC"},
+                          {105, "38-2214567"},
+                          {120, "11/12/2026"},
+                          {130, "     410004"},
+                          {150, "  1,000"},
+                          {165, "  1,000"}}),
+                      at({{1, "Ottawa Bulk"},
+                          {16, "382987654"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Zeeland MI"},
+                          {74, "Hoosier Biofuels Inc"},
+                          {105, "351234987"},
+                          {120, "11/12/2026"},
+                          {130, "     410004"},
+                          {150, "    250"},
+                          {165, "    250"}}),
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Hudsonville MI"},
+                          {74, "Great Lakes Refining LLC"},
+                          {105, "38-2214567"},
+                          {120, "11/17/2026"},
+                          {130, "     410005"},
+                          {150, "*******"},
+                          {165, "*******"}}),
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Hudsonville MI"},
+                          {74, "Hoosier Biofuels Inc"},
+                          {105, "351234987"},
+                          {120, "11/17/2026"},
+                          {130, "     410005"},
+                          {150, "*******"},
+                          {165, "*******"}}),
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Zeeland MI"},
+                          {74, "Great Lakes Refining LLC"},
+                          {105, "38-2214567"},
+                          {120, "11/19/2026"},
+                          {130, "     410006"},
+                          {150, "     30"},
+                          {165, "     30"}}),
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Zeeland MI"},
+                          {74, "Hoosier Biofuels Inc"},
+                          {105, "351234987"},
+                          {120, "11/19/2026"},
+                          {130, "     410006"},
+                          {150, "     20"},
+                          {165, "     20"}}),
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Hudsonville MI"},
+                          {74, "Great Lakes Refining LLC"},
+                          {105, "38-2214567"},
+                          {120, "11/20/2026"},
+                          {130, "     410007"},
+                          {150, "     40"},
+                          {165, "     40"}}),
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Hudsonville MI"},
+                          {74, "Hoosier Biofuels Inc"},
+                          {105, "351234987"},
+                          {120, "11/20/2026"},
+                          {130, "     410007"},
+                          {150, "     60"},
+                          {165, "     60"}}),
+                      // Retail purchases.
+                      at({{1, "Ottawa Bulk"},
+                          {16, "382987654"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Holland MI"},
+                          {74, "Great Lakes Refining LLC"},
+                          {105, "38-2214567"},
+                          {120, "11/20/2026"},
+                          {130, "     410008"},
+                          {150, "  3,200"},
+                          {165, "  3,200"}}),
+                      at({{1, "Ottawa Bulk"},
+                          {16, "382987654"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Holland MI"},
+                          {74, "Hoosier Biofuels Inc"},
+                          {105, "351234987"},
+                          {120, "11/20/2026"},
+                          {130, "     410008"},
+                          {150, "    800"},
+                          {165, "    800"}}),
+                  });
+  append(printed, total_block("Total Purchases:", "*******"));
+  append(printed, {"", ""});
+  append(printed, {
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {74, "Ottawa Farms Cooperative"},
+                          {120, "11/03/2026"},
+                          {130, "     410001"},
+                          {150, "  7,000"},
+                          {165, "  7,000"}}),
+                      at({{1, "Ottawa Bulk"},
+                          {16, "382987654"},
+                          {30, "J"},
+                          {74, "Ottawa Farms Cooperative"},
+                          {120, "11/12/2026"},
+                          {130, "     410004"},
+                          {150, "  1,250"},
+                          {165, "  1,250"}}),
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {74, "Pieter VanderMolen"},
+                          {120, "11/17/2026"},
+                          {130, "     410005"},
+                          {150, "*******"},
+                          {165, "*******"}}),
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {74, "Ottawa Farms Cooperative"},
+                          {120, "11/19/2026"},
+                          {130, "     410006"},
+                          {150, "     50"},
+                          {165, "     50"}}),
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {74, "Pieter VanderMolen"},
+                          {120, "11/20/2026"},
+                          {130, "     410007"},
+                          {150, "    100"},
+                          {165, "    100"}}),
+                      at({{1, "Ottawa Bulk"},
+                          {16, "382987654"},
+                          {30, "J"},
+                          {74, "Retail Sale"},
+                          {120, "11/20/2026"},
+                          {130, "     410008"},
+                          {150, "  4,000"},
+                          {165, "  4,000"}}),
+                  });
+  append(printed, total_block("Total Sales:", "162,400"));
+  expect_printed(out.printed, filled(printed));
+}
+
+// December 2026: the one wholesale delivery is no blend of ours, but the
+// Holland store took a blend. The state file begins with the zero-activity
+// record; the retail and sales records after it carry the company's name
+// and place; the printed schedule is complete all the same.
+TEST_P(Outputs_, AMonthWithoutWholesaleActivity) {
+  add({
+      {420001, "2026-12-02", 1001, "C", 6001, 111, {{111, 5001, "4000"}}, "4000"},
+      {420002, "2026-12-03", 2, "I", 6001, 112, {{101, 5001, "3200"}, {103, 5002, "800"}}, "4000"},
+  });
+  Outputs out = run({"zero.txt", "12/01/2026", "12/31/2026", "B05", "B20", "D05", "D20"});
+  EXPECT_EQ(out.rows, 0);
+  EXPECT_EQ(out.line23, "Zero activity record has been created");
+  EXPECT_EQ(out.line22, "Processing report... Please wait");
+
+  expect_state_file(
+      lines_of(db.dir() + "/zero.txt"),
+      {
+          "MI*A*O*BL*12312026*1*000**382719034*BLN-004417**382719034****12312026*"
+          "***************"
+          "*0**20270105000000",
+          "MI*A*O*BL*12312026*1*160**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Wolverine Tank Lines Inc*381234567*420002*12032026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****3200**20270105000000",
+          "MI*A*O*BL*12312026*1*B99**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+          "Wolverine Tank Lines Inc*381234567*420002*12032026*J_***Sault Sainte Marie Township*"
+          "MI*******Sault Sainte Marie Township*MI****800**20270105000000",
+          "MI*A*O*BL*12312026*5*B20**382719034*BLN-004417*Lakeshore Fuel Co BULK STORAGE*"
+          "382719034*Wolverine Tank Lines Inc*381234567*420002*12032026*J_***"
+          "Sault Sainte Marie T*MI*******Sault Sainte Marie T*MI****4000**20270105000000",
+      });
+
+  std::vector<std::string> printed = page_header(1, "12/2026");
+  append(printed, {
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Holland MI"},
+                          {74, "Great Lakes Refining LLC"},
+                          {105, "38-2214567"},
+                          {120, "12/03/2026"},
+                          {130, "     420002"},
+                          {150, "  3,200"},
+                          {165, "  3,200"}}),
+                      at({{1, "Wolverine Ta"},
+                          {16, "38-1234567"},
+                          {30, "J"},
+                          {34, "Muskegon MI"},
+                          {54, "Holland MI"},
+                          {74, "Hoosier Biofuels Inc"},
+                          {105, "351234987"},
+                          {120, "12/03/2026"},
+                          {130, "     420002"},
+                          {150, "    800"},
+                          {165, "    800"}}),
+                  });
+  append(printed, total_block("Total Purchases:", "  4,000"));
+  append(printed, {"", ""});
+  append(printed, {at({{1, "Wolverine Ta"},
+                       {16, "38-1234567"},
+                       {30, "J"},
+                       {74, "Retail Sale"},
+                       {120, "12/03/2026"},
+                       {130, "     420002"},
+                       {150, "  4,000"},
+                       {165, "  4,000"}})});
+  append(printed, total_block("Total Sales:", "  4,000"));
+  expect_printed(out.printed, filled(printed));
+}
+
+// The gallons of one delivery in each kind of line: two wholesale lines,
+// two retail lines and one sales line of the same value, as the printed
+// mask "---,--#" and the state file's masks write it.
+TEST_P(Outputs_, GallonsAsPrintedAndFiled) {
+  struct Case {
+    const char* gallons;
+    const char* printed;    // "---,--#"
+    const char* wholesale;  // field 33 of a wholesale record
+    const char* retail;     // and of retail purchase and sales records
+    const char* purchases;  // total of four lines, "###,###"
+    const char* sales;      // total of two
+  } cases[] = {
+      {"0", "       ", "0", "", "       ", "       "},
+      {"0.4", "       ", "0", "", "      2", "      1"},
+      {"7.5", "      8", "8", "8", "     30", "     15"},
+      {"-250.50", "   -251", "-251", "-251", " -1,002", "   -501"},
+      {"99999.49", " 99,999", "99999", "99999", "399,998", "199,999"},
+      {"123456", "*******", "123456", "123456", "493,824", "246,912"},
+      {"NULL", "       ", "         ", "         ", "       ", "       "},
+  };
+  int month = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("gallons ") + c.gallons);
+    ++month;
+    const std::string mm = (month < 10 ? "0" : "") + std::to_string(month);
+    const int w = 430000 + month * 10, r = w + 1;
+    add({
+        {w,
+         "2026-" + mm + "-10",
+         1001,
+         "C",
+         6001,
+         112,
+         {{101, 5001, c.gallons, 0, "1"}, {101, 5001, c.gallons, 0, "2"}},
+         c.gallons},
+        {r,
+         "2026-" + mm + "-11",
+         2,
+         "I",
+         6001,
+         112,
+         {{101, 5001, c.gallons, 0, "1"}, {101, 5001, c.gallons, 0, "2"}},
+         c.gallons},
+    });
+    Outputs out = run({"g.txt", mm + "/01/2026", mm + "/28/2026", "B05", "B20", "D05", "D20"});
+    std::vector<std::string> state = lines_of(db.dir() + "/g.txt");
+    ASSERT_EQ(state.size(), 6u);
+    ASSERT_GE(out.printed.size(), 14u + 12u);
+
+    auto field33 = [](const std::string& record) {
+      size_t at = 0;
+      for (int n = 1; n < 33; ++n) at = record.find('*', at) + 1;
+      return record.substr(at, record.find('*', at) - at);
+    };
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(field33(state[size_t(i)]), c.wholesale);
+    for (int i = 2; i < 6; ++i) EXPECT_EQ(field33(state[size_t(i)]), c.retail);
+
+    const size_t body = 14;  // the first line after the page header
+    for (size_t i : {body, body + 1, body + 2, body + 3, body + 9, body + 10}) {
+      SCOPED_TRACE("printed line " + std::to_string(i + 1));
+      const std::string& l = out.printed[i];
+      ASSERT_EQ(l.size(), 171u) << l;
+      EXPECT_EQ(l.substr(149, 7), c.printed);
+      EXPECT_EQ(l.substr(164, 7), c.printed);
+    }
+    EXPECT_EQ(out.printed[body + 6],
+              at({{130, "Total Purchases:"}, {150, c.purchases}, {165, c.purchases}}));
+    EXPECT_EQ(out.printed[body + 13], at({{130, "Total Sales:"}, {150, c.sales}, {165, c.sales}}));
+  }
+}
+
+// Forty wholesale lines: page 1 holds 35 of them after its header, page 2
+// begins with an empty line in place of the printer command and carries
+// the rest, the totals over both pages.
+TEST_P(Outputs_, PageBreakAfterThirtyFiveLines) {
+  std::vector<Delivery> month;
+  for (int i = 0; i < 20; ++i)
+    month.push_back({440000 + i,
+                     "2026-11-16",
+                     1001,
+                     "C",
+                     6001,
+                     112,
+                     {{101, 5001, "100", 0, "100.10"}, {101, 5001, "100", 0, "99.90"}},
+                     "200"});
+  add(month);
+  Outputs out = run({"p.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"});
+  EXPECT_EQ(out.rows, 40);
+  ASSERT_EQ(out.printed.size(), 2u * 49u) << "two pages, filled out";
+
+  auto line = [](int invoice) {
+    return at({{1, "Wolverine Ta"},
+               {16, "38-1234567"},
+               {30, "J"},
+               {34, "Muskegon MI"},
+               {54, "Zeeland MI"},
+               {74, "Great Lakes Refining LLC"},
+               {105, "38-2214567"},
+               {120, "11/16/2026"},
+               {130, "     " + std::to_string(invoice)},
+               {150, "    100"},
+               {165, "    100"}});
+  };
+  auto sale = [](int invoice) {
+    return at({{1, "Wolverine Ta"},
+               {16, "38-1234567"},
+               {30, "J"},
+               {74, "Ottawa Farms Cooperative"},
+               {120, "11/16/2026"},
+               {130, "     " + std::to_string(invoice)},
+               {150, "    200"},
+               {165, "    200"}});
+  };
+  std::vector<std::string> expected = page_header(1, "11/2026");
+  for (int n = 0; n < 35; ++n) expected.push_back(line(440000 + n / 2));
+  append(expected, page_header(2, "11/2026"));
+  for (int n = 35; n < 40; ++n) expected.push_back(line(440000 + n / 2));
+  append(expected, total_block("Total Purchases:", "  4,000"));
+  append(expected, {"", ""});
+  for (int i = 0; i < 20; ++i) expected.push_back(sale(440000 + i));
+  append(expected, total_block("Total Sales:", "  4,000"));
+  expect_printed(out.printed, filled(expected));
+
+  std::vector<std::string> state = lines_of(db.dir() + "/p.txt");
+  EXPECT_EQ(state.size(), 60u) << "the state file has no pages: 40 purchases, 20 sales";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Outputs_, ::testing::ValuesIn(testdb::backends()),
+                         testdb::param_name);
+
+}  // namespace
+}  // namespace bdsched::testing
