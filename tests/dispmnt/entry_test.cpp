@@ -10,9 +10,9 @@
 namespace dispmnt::testing {
 namespace {
 
-class EntryTest : public PumpTest {
+class PumpEntryTest : public PumpTest {
  protected:
-  EntryTest() { show_main_form(); }
+  PumpEntryTest() { show_main_form(); }
 
   // The pump of `keys` added on a cleared record: pc 1, pump 9.
   static constexpr const char* kNewGasPump =
@@ -22,7 +22,7 @@ class EntryTest : public PumpTest {
       "1 Return 10 Return blend Return B20 Return y Return 012 Return Return highway Escape";
 };
 
-TEST_P(EntryTest, AddRefusesWhatTheTablesDoNotHold) {
+TEST_P(PumpEntryTest, AddRefusesWhatTheTablesDoNotHold) {
   struct Case {
     const char* name;
     const char* keys;
@@ -81,7 +81,7 @@ TEST_P(EntryTest, AddRefusesWhatTheTablesDoNotHold) {
   }
 }
 
-TEST_P(EntryTest, LookupListsFillTheirFields) {
+TEST_P(PumpEntryTest, LookupListsFillTheirFields) {
   rt::options().input_wrap = false;
   play("F4 Return Return");  // the first profit center of the list
   vt.check([&] { EXPECT_EQ(shown("rspf_prft_ctr"), "    1"); });
@@ -106,7 +106,7 @@ TEST_P(EntryTest, LookupListsFillTheirFields) {
   EXPECT_EQ(pump_count(), 6);
 }
 
-TEST_P(EntryTest, AddStoresTheNewPump) {
+TEST_P(PumpEntryTest, AddStoresTheNewPump) {
   struct Case {
     const char* name;
     const char* keys;
@@ -176,7 +176,7 @@ TEST_P(EntryTest, AddStoresTheNewPump) {
   EXPECT_EQ(pump_count(), 9);
 }
 
-TEST_P(EntryTest, BlendFormulaChecks) {
+TEST_P(PumpEntryTest, BlendFormulaChecks) {
   // A new pump 1/9: everything NULL but its key.
   auto new_pump = [] {
     rt::set_null(mv_rs_pump);
@@ -246,7 +246,7 @@ TEST_P(EntryTest, BlendFormulaChecks) {
   EXPECT_EQ(mv_rs_pump.rspf_blnd_perc2.get(), 0);
 }
 
-TEST_P(EntryTest, CancelledFormulaStoresNothing) {
+TEST_P(PumpEntryTest, CancelledFormulaStoresNothing) {
   play(kNewBlendPump);
   vt.check([&] { EXPECT_NE(vt.line(1).find("Blend Pump Formula"), std::string::npos); });
   play("2 Return 100 C-c");
@@ -256,7 +256,7 @@ TEST_P(EntryTest, CancelledFormulaStoresNothing) {
   EXPECT_EQ(pump_count(), 6);
 }
 
-TEST_P(EntryTest, ChangeRewritesThePumpAndKeepsWhatItDoesNotShow) {
+TEST_P(PumpEntryTest, ChangeRewritesThePumpAndKeepsWhatItDoesNotShow) {
   EXPECT_FALSE(mv_queried.get());
   upd();
   EXPECT_EQ(error_line(), "Nothing to update - search first");
@@ -297,7 +297,7 @@ TEST_P(EntryTest, ChangeRewritesThePumpAndKeepsWhatItDoesNotShow) {
   EXPECT_EQ(row_text(*stored(1, 4)), row_text(expected));
 }
 
-TEST_P(EntryTest, AFailedInsertIsReportedAndTheProgramGoesOn) {
+TEST_P(PumpEntryTest, AFailedInsertIsReportedAndTheProgramGoesOn) {
   play("a");
   play(kNewBlendPump);
   // Another user stores the same key while the formula is being entered.
@@ -319,7 +319,7 @@ TEST_P(EntryTest, AFailedInsertIsReportedAndTheProgramGoesOn) {
   EXPECT_EQ(pump_count(), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, EntryTest, ::testing::ValuesIn(testdb::backends()),
+INSTANTIATE_TEST_SUITE_P(Backends, PumpEntryTest, ::testing::ValuesIn(testdb::backends()),
                          testdb::param_name);
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace dispmnt::testing {
 namespace {
 
-class MenuTest : public PumpTest {
+class PumpMenuTest : public PumpTest {
  protected:
   // The menu line with the current option in <brackets> (reverse video).
   std::string marked() const {
@@ -27,7 +27,7 @@ class MenuTest : public PumpTest {
   }
 };
 
-TEST_P(MenuTest, OptionsFollowTheQueryState) {
+TEST_P(PumpMenuTest, OptionsFollowTheQueryState) {
   struct Step {
     const char* event;
     const char* keys;
@@ -99,7 +99,7 @@ TEST_P(MenuTest, OptionsFollowTheQueryState) {
   EXPECT_EQ(vt.keys_left(), 0) << "Exit leaves the menu";
 }
 
-TEST_P(MenuTest, FindOffersItsHelpMessage) {
+TEST_P(PumpMenuTest, FindOffersItsHelpMessage) {
   auto text = rt::read_help(rt::options().help_file, 101);
   ASSERT_TRUE(text) << "help.hlp holds message 101";
   std::string all;
@@ -117,7 +117,7 @@ TEST_P(MenuTest, FindOffersItsHelpMessage) {
   EXPECT_EQ(vt.keys_left(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, MenuTest, ::testing::ValuesIn(testdb::backends()),
+INSTANTIATE_TEST_SUITE_P(Backends, PumpMenuTest, ::testing::ValuesIn(testdb::backends()),
                          testdb::param_name);
 
 }  // namespace

@@ -14,9 +14,9 @@
 namespace dispmnt::testing {
 namespace {
 
-class QueryTest : public PumpTest {
+class PumpQueryTest : public PumpTest {
  protected:
-  QueryTest() { show_main_form(); }
+  PumpQueryTest() { show_main_form(); }
 
   // Runs Find with `criteria` typed into the field at `position` of the
   // query (0 the profit center ... 10 the amount) and gives the keys of
@@ -36,7 +36,7 @@ class QueryTest : public PumpTest {
 
 using Keys = std::vector<std::string>;
 
-TEST_P(QueryTest, FindByExampleOnEachKindOfField) {
+TEST_P(PumpQueryTest, FindByExampleOnEachKindOfField) {
   struct Case {
     int position;
     const char* criteria;
@@ -72,7 +72,7 @@ TEST_P(QueryTest, FindByExampleOnEachKindOfField) {
   EXPECT_EQ(shown("rspf_prft_ctr"), "") << "the form stays cleared";
 }
 
-TEST_P(QueryTest, CriteriaInSeveralFieldsAndALongCondition) {
+TEST_P(PumpQueryTest, CriteriaInSeveralFieldsAndALongCondition) {
   // Profit center and class together.
   vt.keys("1 Tab Tab D S L Escape");
   find();
@@ -95,7 +95,7 @@ TEST_P(QueryTest, CriteriaInSeveralFieldsAndALongCondition) {
   EXPECT_EQ(key_of(mv_rs_pump), "1/4");
 }
 
-TEST_P(QueryTest, BrowsingStopsAtBothEnds) {
+TEST_P(PumpQueryTest, BrowsingStopsAtBothEnds) {
   play("f Escape");
   play("p");
   vt.check([&] {
@@ -118,7 +118,7 @@ TEST_P(QueryTest, BrowsingStopsAtBothEnds) {
   EXPECT_EQ(vt.keys_left(), 0);
 }
 
-TEST_P(QueryTest, APumpIsShownWithItsDescriptions) {
+TEST_P(PumpQueryTest, APumpIsShownWithItsDescriptions) {
   vt.keys("1 Tab 4 Escape");
   find();
   struct Shown {
@@ -155,7 +155,7 @@ TEST_P(QueryTest, APumpIsShownWithItsDescriptions) {
   EXPECT_EQ(shown("pump_class_desc"), "Gasoline Dispenser");
 }
 
-TEST_P(QueryTest, DescriptionLookups) {
+TEST_P(PumpQueryTest, DescriptionLookups) {
   struct Case {
     const char* name;
     std::function<void()> set;
@@ -240,7 +240,7 @@ TEST_P(QueryTest, DescriptionLookups) {
   EXPECT_EQ(rt::sqlca.sqlcode, 100);
 }
 
-TEST_P(QueryTest, ARowThatCannotBeReadIsReportedAndTheProgramGoesOn) {
+TEST_P(PumpQueryTest, ARowThatCannotBeReadIsReportedAndTheProgramGoesOn) {
   if (GetParam() != testdb::Backend::SQLite) GTEST_SKIP() << "needs SQLite's loose column types";
   // A pump number beyond SMALLINT, as only a foreign program could store it.
   db.exec(
@@ -268,7 +268,7 @@ TEST_P(QueryTest, ARowThatCannotBeReadIsReportedAndTheProgramGoesOn) {
   EXPECT_EQ(vt.paused(), std::chrono::seconds(4));
 }
 
-TEST_P(QueryTest, AProductGoneSinceTheFindLeavesNoCodeOfAnotherPump) {
+TEST_P(PumpQueryTest, AProductGoneSinceTheFindLeavesNoCodeOfAnotherPump) {
   vt.keys("1 Escape");
   find();
   EXPECT_EQ(mv_product.clipped(), "UNL87");
@@ -280,7 +280,7 @@ TEST_P(QueryTest, AProductGoneSinceTheFindLeavesNoCodeOfAnotherPump) {
   EXPECT_EQ(mv_rs_pump.rspf_prodlnk.get(), 101) << "the pump keeps its own product link";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, QueryTest, ::testing::ValuesIn(testdb::backends()),
+INSTANTIATE_TEST_SUITE_P(Backends, PumpQueryTest, ::testing::ValuesIn(testdb::backends()),
                          testdb::param_name);
 
 }  // namespace

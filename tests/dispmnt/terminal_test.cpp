@@ -1,0 +1,178 @@
+// The built program on a real terminal: dispmnt runs in a private tmux
+// server on the demo database, started from a directory of its own, and is
+// used as store staff use it (find with help, browse, add, change, delete,
+// exit), the table read after each change.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "error/status.h"
+#include "sql/sql.h"
+#include "value/value.h"
+
+namespace {
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::string sh_quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class DispmntTerminalTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "tmux is not installed: the test on a real terminal is skipped";
+    const char* bin = std::getenv("DUNMARIS_BIN_DIR");
+    ASSERT_TRUE(bin && *bin) << "DUNMARIS_BIN_DIR names the folder of the built programs";
+    bin_ = bin;
+    ASSERT_TRUE(std::filesystem::exists(bin_ + "/dispmnt"));
+    dir_ = ::testing::TempDir() + "dispmnt_terminal_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir_);
+    db_ = dir_ + "/demo.db";
+    ASSERT_EQ(std::system(("DATABASE_URL=" + sh_quoted(db_) + " " + sh_quoted(bin_ + "/dbinit") +
+                           " --demo >/dev/null")
+                              .c_str()),
+              0);
+    ::setenv("DATABASE_URL", db_.c_str(), 1);
+    ASSERT_EQ(rt::try_connect("dunmaris"), 0);
+    tmux_ = "tmux -L dunmaris_dispmnt_" + std::to_string(::getpid()) + " -f /dev/null ";
+    ASSERT_EQ(
+        std::system((tmux_ + "new-session -d -x 80 -y 24 -s pump \"env PS1='pump$ ' sh\"").c_str()),
+        0);
+  }
+  void TearDown() override {
+    rt::disconnect();
+    ::unsetenv("DATABASE_URL");
+    if (tmux_.empty()) return;
+    std::system((tmux_ + "kill-server 2>/dev/null").c_str());
+    std::filesystem::remove_all(dir_);
+  }
+
+  void keys(const std::string& args) { std::system((tmux_ + "send-keys -t pump " + args).c_str()); }
+  void text(const std::string& s) { keys("-l " + sh_quoted(s)); }
+  std::string pane() { return run(tmux_ + "capture-pane -p -t pump"); }
+  // Line n of the pane (from 1).
+  std::string line(int n) {
+    std::istringstream in(pane());
+    std::string l;
+    for (int i = 1; std::getline(in, l); ++i)
+      if (i == n) return l;
+    return "";
+  }
+
+  // Waits until `ok` holds; the limit only keeps a broken run from hanging.
+  bool wait_until(const std::function<bool()>& ok) {
+    for (int i = 0; i < 400; ++i) {
+      if (ok()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+  bool wait_for(const std::string& shown) {
+    return wait_until([&] { return pane().find(shown) != std::string::npos; });
+  }
+  // The stored pump 2/8: its last price, "" when there is no such pump.
+  std::string pump_2_8() {
+    rt::Decimal<8, 4> price;
+    rt::Status s = rt::try_select_one(
+        "SELECT rspf_last_price FROM rs_pump WHERE rspf_prft_ctr=2 AND "
+        "rspf_pumpnum=8",
+        {}, rt::into(price));
+    return s == 0 ? price.to_text() : "";
+  }
+
+  std::string bin_, dir_, db_, tmux_;
+};
+
+TEST_F(DispmntTerminalTest, StoreStaffFindBrowseAddChangeAndDelete) {
+  // Started from a directory without the help file: it is found beside the
+  // program.
+  keys(sh_quoted("cd " + sh_quoted(dir_) + " && DATABASE_URL=" + sh_quoted(db_) + " " +
+                 sh_quoted(bin_ + "/dispmnt") + "; echo EXIT=$?") +
+       " Enter");
+  ASSERT_TRUE(wait_for("Codes: Find  Add  Exit")) << pane();
+  EXPECT_NE(line(1).find("Pump Maintenance"), std::string::npos) << pane();
+
+  keys("f");
+  ASSERT_TRUE(wait_for("CTRL-W: Help")) << pane();
+  keys("C-w");
+  ASSERT_TRUE(wait_for("a:b")) << pane();
+  keys("Enter");
+  ASSERT_TRUE(wait_until([&] { return pane().find("a:b") == std::string::npos; })) << pane();
+  text("2");
+  keys("Escape");
+  ASSERT_TRUE(wait_for("Holland Travel Center")) << pane();
+  EXPECT_EQ(line(7), "   Pump Number     [    1]") << pane();
+  EXPECT_NE(pane().find("Codes: Find  Next  Previous  Add  Change  Delete  Exit"),
+            std::string::npos);
+
+  keys("n");
+  ASSERT_TRUE(wait_until([&] { return line(7) == "   Pump Number     [    2]"; })) << pane();
+  keys("p");
+  ASSERT_TRUE(wait_until([&] { return line(7) == "   Pump Number     [    1]"; })) << pane();
+  keys("p");
+  ASSERT_TRUE(wait_for("No more rows in that direction")) << pane();
+
+  // Add pump 2/8.
+  keys("a");
+  ASSERT_TRUE(wait_for("F4 or CTRL-F: Lookup list")) << pane();
+  for (const char* v : {"2", "8", "gas", "UNL87", "n", "001", "T1", "retail"}) {
+    text(v);
+    keys("Enter");
+  }
+  text("3.199");
+  ASSERT_TRUE(wait_for("Retail Gasoline Sales")) << pane();
+  keys("Escape");
+  ASSERT_TRUE(wait_until([&] { return pump_2_8() == "3.1990"; })) << pane();
+  ASSERT_TRUE(wait_for("Codes: Find  Add  Exit")) << pane();
+
+  // Change its price.
+  keys("f");
+  ASSERT_TRUE(wait_for("CTRL-W: Help")) << pane();
+  text("2");
+  keys("Tab");
+  text("8");
+  keys("Escape");
+  ASSERT_TRUE(wait_until([&] { return line(7) == "   Pump Number     [    8]"; })) << pane();
+  keys("c");
+  ASSERT_TRUE(wait_for("Enter the pump class for this pump")) << pane();
+  for (int i = 0; i < 6; ++i) keys("Enter");
+  ASSERT_TRUE(wait_for("Enter the last entered price")) << pane();
+  text("3.459");
+  keys("Escape");
+  ASSERT_TRUE(wait_until([&] { return pump_2_8() == "3.4590"; })) << pane();
+
+  // Delete it.
+  ASSERT_TRUE(wait_for("Codes:")) << pane();
+  keys("d");
+  ASSERT_TRUE(wait_for("Are you sure you want to delete this?")) << pane();
+  keys("y");
+  ASSERT_TRUE(wait_until([&] { return pump_2_8().empty(); })) << pane();
+  ASSERT_TRUE(wait_until([&] { return line(6).find("[     ]") != std::string::npos; })) << pane();
+
+  keys("e");
+  ASSERT_TRUE(wait_for("EXIT=0")) << pane();
+}
+
+}  // namespace
