@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bdsched/bdsched.h"
+#include "bdsched/listing.h"
 #include "error/status.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"
@@ -77,24 +78,6 @@ struct Outputs {
   std::vector<std::string> printed;  // the printed schedule's lines
   std::string line22, line23;        // the message line and line 23 at the hand-over
 };
-
-// A line with each piece of text starting at its column (from 1).
-std::string at(std::initializer_list<std::pair<int, std::string>> pieces);
-
-// The lines of a file; empty when the file is missing.
-std::vector<std::string> lines_of(const std::string& path);
-bool file_exists(const std::string& path);
-
-// Rows of one delivery may come in any order: each run of lines that share
-// a document number is sorted, so that two listings compare as the program
-// is bound to write them.
-std::vector<std::string> by_delivery(std::vector<std::string> lines, bool state_file);
-
-// Compares two state records field by field, naming the field that differs.
-void expect_record(const std::string& actual, const std::string& expected);
-// The same over whole files.
-void expect_state_file(const std::vector<std::string>& actual,
-                       const std::vector<std::string>& expected);
 
 class BdschedTest : public ::testing::TestWithParam<testdb::Backend> {
  protected:

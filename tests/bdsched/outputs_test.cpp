@@ -8,69 +8,7 @@
 namespace bdsched::testing {
 namespace {
 
-// The page header of the printed schedule, lines 1 to 14.
-std::vector<std::string> page_header(int page, const std::string& period) {
-  return {
-      page == 1 ? "\x1b&l1O" : "",
-      at({{1, "Blender Schedule of Sales and Purchases"}, {170, "Page " + std::to_string(page)}}),
-      "",
-      at({{142, "Product: BioDiesel"}}),
-      at({{1, "Company Name: Lakeshore Fuel Co"},
-          {60, "FEIN: 38-2719034     "},
-          {100, "License: BLN-004417     "},
-          {154, "Report Period: " + period}}),
-      "",
-      "Gallons of blended fuel",
-      "",
-      "",
-      "",
-      at({{4, "Carrier"},
-          {18, "Carrier"},
-          {34, "------------ Point of -------------"},
-          {74, "------- Purchased from / Sold to -------"},
-          {123, "Date"},
-          {134, "Document"},
-          {150, "------- Gallons -------"}}),
-      at({{5, "Name"},
-          {19, "FEIN"},
-          {28, "Mode"},
-          {36, "Origin"},
-          {56, "Destination"},
-          {80, "Name"},
-          {107, "FEIN"},
-          {121, "Shipped"},
-          {135, "Number"},
-          {152, "Net"},
-          {166, "Gross"}}),
-      "",
-      "",
-  };
-}
-
-std::vector<std::string> total_block(const std::string& label, const std::string& total) {
-  return {at({{150, "______________________"}}), "",
-          at({{130, label}, {150, total}, {165, total}})};
-}
-
-// The lines, then empty lines to the end of the 49-line page.
-std::vector<std::string> filled(std::vector<std::string> lines) {
-  while (lines.size() % 49 != 0) lines.push_back("");
-  return lines;
-}
-
-void expect_printed(const std::vector<std::string>& actual,
-                    const std::vector<std::string>& expected) {
-  ASSERT_EQ(actual.size(), expected.size()) << "lines of the printed schedule";
-  auto a = by_delivery(actual, false), e = by_delivery(expected, false);
-  for (size_t i = 0; i < a.size(); ++i)
-    EXPECT_EQ(a[i], e[i]) << "line " << i + 1 << " (page " << i / 49 + 1 << ", line " << i % 49 + 1
-                          << ")";
-}
-
-template <class T>
-void append(std::vector<T>& to, const std::vector<T>& more) {
-  to.insert(to.end(), more.begin(), more.end());
-}
+constexpr const char* kCompanyName = "Lakeshore Fuel Co";
 
 using Outputs_ = BdschedTest;
 
@@ -208,7 +146,7 @@ TEST_P(Outputs_, AMonthOfEveryKindOfRow) {
           "Sault Sainte Marie T*MI*******Sault Sainte Marie T*MI****4000**20270105000000",
       });
 
-  std::vector<std::string> printed = page_header(1, "11/2026");
+  std::vector<std::string> printed = page_header(1, "11/2026", kCompanyName);
   append(printed, {
                       at({{1, "Wolverine Ta"},
                           {16, "38-1234567"},
@@ -449,7 +387,7 @@ TEST_P(Outputs_, AMonthWithoutWholesaleActivity) {
           "Sault Sainte Marie T*MI*******Sault Sainte Marie T*MI****4000**20270105000000",
       });
 
-  std::vector<std::string> printed = page_header(1, "12/2026");
+  std::vector<std::string> printed = page_header(1, "12/2026", kCompanyName);
   append(printed, {
                       at({{1, "Wolverine Ta"},
                           {16, "38-1234567"},
@@ -601,9 +539,9 @@ TEST_P(Outputs_, PageBreakAfterThirtyFiveLines) {
                {150, "    200"},
                {165, "    200"}});
   };
-  std::vector<std::string> expected = page_header(1, "11/2026");
+  std::vector<std::string> expected = page_header(1, "11/2026", kCompanyName);
   for (int n = 0; n < 35; ++n) expected.push_back(line(440000 + n / 2));
-  append(expected, page_header(2, "11/2026"));
+  append(expected, page_header(2, "11/2026", kCompanyName));
   for (int n = 35; n < 40; ++n) expected.push_back(line(440000 + n / 2));
   append(expected, total_block("Total Purchases:", "  4,000"));
   append(expected, {"", ""});
