@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
+#include <string_view>
 
 #include "error/status.h"
 #include "schema/schema.h"
@@ -21,16 +23,26 @@ std::string pg_server() {
   return (u && *u) ? u : "";
 }
 
+// CI sets DUNMARIS_REQUIRE_PG=1: there a missing server is a failure, never
+// a skip.
+bool pg_required() {
+  const char* r = std::getenv("DUNMARIS_REQUIRE_PG");
+  return r && *r && std::string_view(r) != "0";
+}
+
 std::string make_dir() {
   std::string t =
       (std::getenv("TMPDIR") && *std::getenv("TMPDIR")) ? std::getenv("TMPDIR") : "/tmp";
   std::string pattern = t + "/dunmaris-test-XXXXXX";
-  if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary directory in " << t;
+  if (!mkdtemp(pattern.data()))
+    throw std::runtime_error("cannot make a temporary directory in " + t);
   return pattern;
 }
 
 void must(rt::Status s, const char* what) {
-  if (s < 0) FAIL() << what << ": status " << s << " " << rt::sqlca.sqlerrm;
+  if (s < 0)
+    throw std::runtime_error(std::string(what) + ": status " + std::to_string(s) + " " +
+                             rt::sqlca.sqlerrm);
 }
 
 }  // namespace
@@ -41,6 +53,16 @@ std::string name(Backend b) {
 
 std::vector<Backend> backends() {
   if (!pg_server().empty()) return {Backend::SQLite, Backend::Postgres};
+  if (pg_required()) {
+    // Listed all the same, so that each PostgreSQL case fails (see below).
+    static bool said = [] {
+      std::cerr << "DUNMARIS_REQUIRE_PG is set but DUNMARIS_TEST_PG_URL names no server: "
+                   "every PostgreSQL test fails\n";
+      return true;
+    }();
+    (void)said;
+    return {Backend::SQLite, Backend::Postgres};
+  }
   static bool said = [] {
     std::cerr << "PostgreSQL run skipped: DUNMARIS_TEST_PG_URL names no server\n";
     return true;
@@ -69,19 +91,37 @@ std::string with_database(const std::string& url, const std::string& database) {
 
 TestDatabase::TestDatabase(Backend backend, Contents contents)
     : backend_(backend), dir_(make_dir()) {
+  try {
+    create(contents);
+  } catch (...) {
+    clean_up();
+    throw;
+  }
+}
+
+// A step that fails ends the construction: the test then fails at once with
+// the reason, before its body runs against no database.
+void TestDatabase::create(Contents contents) {
   rt::disconnect();
-  if (backend == Backend::SQLite) {
+  if (backend_ == Backend::SQLite) {
     url_ = "sqlite:" + dir_ + "/dunmaris.db";
     ::setenv("DATABASE_URL", url_.c_str(), 1);
     must(rt::try_connect("dunmaris", {.create = true}), "create the SQLite test database");
   } else {
+    // Required and missing, or a test list made while a server was named.
+    if (pg_server().empty())
+      throw std::runtime_error(std::string("no PostgreSQL server for this test: ") +
+                               "DUNMARIS_TEST_PG_URL is not set" +
+                               (pg_required() ? " and DUNMARIS_REQUIRE_PG is" : ""));
     static std::atomic<int> counter{0};
     pg_admin_url_ = pg_server();
-    pg_name_ = "dunmaris_t" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    std::string name = "dunmaris_t" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     ::setenv("DATABASE_URL", pg_admin_url_.c_str(), 1);
     must(rt::try_connect("postgres"), "connect to the PostgreSQL test server");
-    must(rt::try_execute("DROP DATABASE IF EXISTS " + pg_name_), "drop an old test database");
-    must(rt::try_execute("CREATE DATABASE " + pg_name_), "create the PostgreSQL test database");
+    must(rt::try_execute("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"),
+         "drop an old test database");
+    must(rt::try_execute("CREATE DATABASE " + name), "create the PostgreSQL test database");
+    pg_name_ = name;
     rt::disconnect();
     url_ = with_database(pg_admin_url_, pg_name_);
     ::setenv("DATABASE_URL", url_.c_str(), 1);
@@ -92,11 +132,16 @@ TestDatabase::TestDatabase(Backend backend, Contents contents)
 }
 
 TestDatabase::~TestDatabase() {
+  clean_up();
+}
+
+void TestDatabase::clean_up() {
   rt::disconnect();
-  if (backend_ == Backend::Postgres) {
+  if (!pg_name_.empty()) {
     ::setenv("DATABASE_URL", pg_admin_url_.c_str(), 1);
     if (rt::try_connect("postgres") == 0) {
-      (void)rt::try_execute("DROP DATABASE IF EXISTS " + pg_name_);
+      // FORCE: a program the test started may still be connected.
+      (void)rt::try_execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
       rt::disconnect();
     }
   }
@@ -109,6 +154,10 @@ TestDatabase::~TestDatabase() {
 }
 
 void TestDatabase::exec(std::string_view script) const {
+  if (!rt::connected()) {
+    ADD_FAILURE() << "fixture script without a database";
+    return;
+  }
   rt::Status s = rt::backend().exec_script(std::string(script));
   if (s < 0)
     ADD_FAILURE() << "fixture script failed: status " << s << " " << rt::backend().last_message();

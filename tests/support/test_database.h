@@ -11,7 +11,13 @@
 // setting DUNMARIS_TEST_PG_URL names a server (a URI of a database the tests
 // may create and drop databases from); each TestDatabase is then a new
 // database on it, dropped at the end. Without that setting the PostgreSQL run
-// is skipped, and said so once on standard error.
+// is skipped, and said so once on standard error; but with
+// DUNMARIS_REQUIRE_PG=1 (as CI sets it) the PostgreSQL cases are listed all
+// the same and each fails, so that a missing server cannot pass unnoticed.
+//
+// A database that cannot be made (no server, a failed connect or schema)
+// throws std::runtime_error from the constructor: the test fails with the
+// reason before its body runs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -51,6 +57,9 @@ class TestDatabase {
   void connect() const;
 
  private:
+  void create(Contents contents);
+  void clean_up();
+
   Backend backend_;
   std::string dir_;
   std::string url_;

@@ -20,6 +20,17 @@ namespace rt::sql {
 
 using Row = std::vector<Datum>;
 
+// How an open reads its rows.
+enum class Reading {
+  // A batch at a time as the rows are fetched, for a cursor whose rows may be
+  // many (a report over a month of deliveries). The backend may keep a read
+  // open for it, apart from the connection's other statements.
+  Stream,
+  // All at once, the read ended before the first row is handed out: for
+  // single-row selects and scroll cursors, which hold their rows themselves.
+  Whole,
+};
+
 // An open result, read forwards one row at a time.
 class BackendCursor {
  public:
@@ -31,8 +42,9 @@ class BackendCursor {
 class BackendStatement {
  public:
   virtual ~BackendStatement() = default;
-  // Runs a statement that gives rows; the cursor streams them.
-  virtual Status open(const std::vector<Datum>& params, std::unique_ptr<BackendCursor>& out) = 0;
+  // Runs a statement that gives rows, read as `how` says.
+  virtual Status open(const std::vector<Datum>& params, std::unique_ptr<BackendCursor>& out,
+                      Reading how = Reading::Stream) = 0;
   // Runs a statement without rows; `rows` receives the count touched.
   virtual Status execute(const std::vector<Datum>& params, long& rows) = 0;
   virtual int column_count() const = 0;
@@ -47,19 +59,24 @@ class Backend {
   // Runs a schema script of several statements separated by ";", written in
   // portable SQL (CHAR(n), SMALLINT, INTEGER, DECIMAL(p,s), DATE, PRIMARY KEY,
   // CREATE INDEX). The backend adapts what it must (SQLite: CHAR columns
-  // compare ignoring trailing blanks).
+  // compare ignoring trailing blanks; PostgreSQL: CHAR columns sort by
+  // character code, as on SQLite, whatever the server's locale).
   virtual Status exec_script(const std::string& script) = 0;
   virtual bool table_exists(const std::string& table) = 0;
   virtual std::string last_message() const = 0;
   // Where the connection points, password masked.
   virtual std::string description() const = 0;
+  // Rows read from the database that the client holds and has not yet handed
+  // out, over all open results: what open cursors cost in memory.
+  virtual long rows_buffered() const = 0;
 };
 
 // Opens the backend for `url`: "sqlite:<path>", a plain path, or
-// "postgresql://..." / "postgres://...". On failure returns nullptr with the
-// status and a message that never shows a password.
-std::unique_ptr<Backend> open_backend(const std::string& url, bool create, Status& status,
-                                      std::string& message);
+// "postgresql://..." / "postgres://..." (a URI that names no database opens
+// `database`). On failure returns nullptr with the status and a message that
+// never shows a password.
+std::unique_ptr<Backend> open_backend(const std::string& url, const std::string& database,
+                                      bool create, Status& status, std::string& message);
 
 // `url` fit to show: the password of "user:secret@" becomes "***", and so
 // does the value of a "password=" parameter.
@@ -68,7 +85,7 @@ std::string mask_url(const std::string& url);
 // Backend factories (each in its own source file).
 std::unique_ptr<Backend> open_sqlite(const std::string& path, bool create, Status& status,
                                      std::string& message);
-std::unique_ptr<Backend> open_postgres(const std::string& url, Status& status,
-                                       std::string& message);
+std::unique_ptr<Backend> open_postgres(const std::string& url, const std::string& database,
+                                       Status& status, std::string& message);
 
 }  // namespace rt::sql

@@ -37,10 +37,10 @@ std::string mask_url(const std::string& url) {
   return out;
 }
 
-std::unique_ptr<Backend> open_backend(const std::string& url, bool create, Status& status,
-                                      std::string& message) {
+std::unique_ptr<Backend> open_backend(const std::string& url, const std::string& database,
+                                      bool create, Status& status, std::string& message) {
   if (starts_with(url, "postgresql://") || starts_with(url, "postgres://"))
-    return open_postgres(url, status, message);
+    return open_postgres(url, database, status, message);
   std::string path = url;
   if (starts_with(url, "sqlite://"))
     path = url.substr(9);

@@ -131,7 +131,7 @@ Status try_connect(std::string_view name, ConnectOptions opt) {
   std::string url = env && *env ? std::string(env) : std::string(name) + ".db";
   Status s = 0;
   std::string message;
-  auto backend = sql::open_backend(url, opt.create, s, message);
+  auto backend = sql::open_backend(url, std::string(name), opt.create, s, message);
   if (!backend) return outcome(s < 0 ? s : err::kConnect, message);
   Connection& c = conn();
   c.backend = std::move(backend);
@@ -146,8 +146,10 @@ void connect(std::string_view name, ConnectOptions opt, Loc loc) {
 
 void disconnect() {
   Connection& c = conn();
-  c.cache.clear();
+  // The backend goes first, so that the cached statements find it closed and
+  // give nothing back to the database one by one.
   c.backend.reset();
+  c.cache.clear();
 }
 
 bool connected() {
@@ -175,7 +177,8 @@ Status try_select_one(std::string_view sql, const Params& params, const Targets&
   if (targets.size() > size_t(st->column_count()))
     return too_many_targets(st->column_count(), targets.size());
   std::unique_ptr<sql::BackendCursor> rows;
-  if (Status s = st->open(datums(params), rows); s < 0) return backend_error(s);
+  if (Status s = st->open(datums(params), rows, sql::Reading::Whole); s < 0)
+    return backend_error(s);
   sql::Row row;
   Status s = rows->next(row);
   if (s < 0) return backend_error(s);
@@ -271,7 +274,8 @@ Status Cursor::try_open(const Params& params) {
   rows_.reset();
   if (text_.empty()) return outcome(err::kCursorState, "The cursor is not declared");
   if (Status s = current(text_, stmt_, gen_); s < 0) return s;
-  if (Status s = stmt_->open(datums(params), rows_); s < 0) return backend_error(s);
+  if (Status s = stmt_->open(datums(params), rows_, sql::Reading::Stream); s < 0)
+    return backend_error(s);
   return outcome(0);
 }
 
@@ -377,7 +381,8 @@ Status ScrollCursor::try_open(const Params& params) {
   if (s.text.empty()) return outcome(err::kCursorState, "The cursor is not declared");
   if (Status r = current(s.text, s.stmt, s.gen); r < 0) return r;
   std::unique_ptr<sql::BackendCursor> rows;
-  if (Status r = s.stmt->open(datums(params), rows); r < 0) return backend_error(r);
+  if (Status r = s.stmt->open(datums(params), rows, sql::Reading::Whole); r < 0)
+    return backend_error(r);
   sql::Row row;
   Status r;
   while ((r = rows->next(row)) == 0) s.rows.push_back(std::move(row));

@@ -1,7 +1,9 @@
-// The SQL layer on a temporary SQLite file: binding and reading the suite's
-// types, `matches`, CHAR blanks, single-row selects, cursors, scroll cursors,
-// the statement cache, error codes and messages, the standard error check,
-// and a second user of the same file.
+// The SQL layer on each backend (a temporary SQLite file, and a fresh
+// database on the PostgreSQL test server when one is named): connecting,
+// binding and reading the suite's types, `matches`, CHAR blanks, single-row
+// selects, cursors (a report-sized one among them), scroll cursors, the
+// statement cache, error codes and messages, the standard error check, and
+// other users of the same database at the same time.
 #include "sql/sql.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +13,12 @@
 #include <thread>
 
 #include "sql/backend.h"
+#include "support/test_database.h"
 
 namespace rt {
 namespace {
+
+using testdb::Backend;
 
 const char* const kSchema = R"(
 CREATE TABLE pump (
@@ -30,6 +35,7 @@ CREATE TABLE amounts (
   big DECIMAL(14,2),
   whole DECIMAL(18,0)
 );
+CREATE TABLE totals (id INTEGER, last_gal DECIMAL(19,2));
 CREATE TABLE delivery (invoice INTEGER, day DATE);
 )";
 
@@ -37,24 +43,20 @@ Numeric num(const char* text) {
   return Numeric(*Number::parse(text));
 }
 
-class Sql : public testing::Test {
+// Runs one statement on a backend of its own (another user's connection).
+Status run(sql::Backend& b, const std::string& text) {
+  std::unique_ptr<sql::BackendStatement> st;
+  Status s = b.prepare(sql::translate(text, b.dialect()), st);
+  long rows = 0;
+  return s < 0 ? s : st->execute({}, rows);
+}
+
+class Sql : public testing::TestWithParam<Backend> {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/rt_sql_testXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    path_ = dir_ + "/dunmaris.db";
-    setenv("DATABASE_URL", path_.c_str(), 1);
-    ASSERT_EQ(try_connect("dunmaris", {.create = true}), 0) << sqlca.sqlerrm;
-    ASSERT_EQ(backend().exec_script(kSchema), 0) << backend().last_message();
-  }
-  void TearDown() override {
-    disconnect();
-    unsetenv("DATABASE_URL");
-    std::filesystem::remove_all(dir_);
-    status = 0;
-    sqlca = {};
-  }
+  Sql() : db_(GetParam(), testdb::Contents::Empty) {}
+  void SetUp() override { db_.exec(kSchema); }
+
+  bool postgres() const { return GetParam() == Backend::Postgres; }
 
   void add_pump(int pc, int n, const char* cls, const char* descr) {
     SmallInt p = pc, k = n;
@@ -76,40 +78,42 @@ class Sql : public testing::Test {
     return out;
   }
 
-  // A connection of its own to the same file, as another user would have.
+  // A connection of its own to the same database, as another user would have.
   std::unique_ptr<sql::Backend> other_user() {
     Status s = 0;
     std::string message;
-    auto b = sql::open_sqlite(path_, false, s, message);
+    auto b = sql::open_backend(db_.url(), "dunmaris", false, s, message);
     EXPECT_EQ(s, 0) << message;
     return b;
   }
-  static Status run(sql::Backend& b, const char* text) {
-    std::unique_ptr<sql::BackendStatement> st;
-    Status s = b.prepare(sql::translate(text, b.dialect()), st);
-    long rows = 0;
-    return s < 0 ? s : st->execute({}, rows);
-  }
 
-  std::string dir_, path_;
+  testdb::TestDatabase db_;
 };
 
 // --- connecting ---------------------------------------------------------------
 
-TEST_F(Sql, MissingDatabaseIsAClearError) {
+TEST_P(Sql, MissingDatabaseIsAClearError) {
   disconnect();
-  std::string missing = dir_ + "/nosuch.db";
+  // {where DATABASE_URL points, the message}
+  std::string missing, message;
+  if (postgres()) {
+    missing = testdb::with_database(db_.url(), "nosuch_dunmaris");
+    message = missing + ": connection to server on socket";
+  } else {
+    missing = db_.dir() + "/nosuch.db";
+    message = "database not found: " + missing;
+  }
   setenv("DATABASE_URL", missing.c_str(), 1);
   EXPECT_EQ(try_connect("dunmaris"), err::kConnect);
   EXPECT_EQ(status, err::kConnect);
-  EXPECT_EQ(sqlca.sqlerrm, "database not found: " + missing);
-  EXPECT_FALSE(std::filesystem::exists(missing)) << "opening must not create the file";
+  EXPECT_EQ(sqlca.sqlerrm.rfind(message, 0), 0u) << sqlca.sqlerrm;
+  if (postgres()) {
+    EXPECT_NE(sqlca.sqlerrm.find("database \"nosuch_dunmaris\" does not exist"), std::string::npos)
+        << sqlca.sqlerrm;
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "opening must not create the file";
+  }
 
-  unsetenv("DATABASE_URL");  // the default: <name>.db in the current directory
-  EXPECT_EQ(try_connect("nosuch_db_name"), err::kConnect);
-  EXPECT_EQ(sqlca.sqlerrm, "database not found: nosuch_db_name.db");
-
-  setenv("DATABASE_URL", missing.c_str(), 1);
   FaultTrap trap;
   int line = __LINE__ + 2;
   try {
@@ -119,34 +123,47 @@ TEST_F(Sql, MissingDatabaseIsAClearError) {
     EXPECT_EQ(e.fault.module, "sql_test");
     EXPECT_EQ(e.fault.line, line);
     EXPECT_EQ(e.fault.code, err::kConnect);
-    EXPECT_EQ(e.fault.message, "database not found: " + missing);
+    EXPECT_EQ(e.fault.message.rfind(message, 0), 0u) << e.fault.message;
   }
 }
 
-TEST_F(Sql, UrlForms) {
-  for (std::string url : {"sqlite:" + path_, "sqlite://" + path_, path_}) {
+TEST(SqlDefaults, DatabaseUrlUnsetMeansAFileNamedForTheDatabase) {
+  unsetenv("DATABASE_URL");
+  EXPECT_EQ(try_connect("nosuch_db_name"), err::kConnect);
+  EXPECT_EQ(sqlca.sqlerrm, "database not found: nosuch_db_name.db");
+  EXPECT_FALSE(std::filesystem::exists("nosuch_db_name.db"));
+}
+
+TEST_P(Sql, UrlForms) {
+  // {DATABASE_URL, the name connected to, the description}
+  std::vector<std::tuple<std::string, std::string, std::string>> forms;
+  if (postgres()) {
+    std::string url = db_.url();  // postgresql:///<database>?host=...
+    std::string database = url.substr(14, url.find('?') - 14);
+    std::string other = "postgres" + url.substr(10);
+    std::string unnamed = testdb::with_database(url, "");
+    forms = {{url, "dunmaris", url},
+             {other, "dunmaris", other},
+             // A URI that names no database opens the one connected to by name.
+             {unnamed, database, unnamed + " (database " + database + ")"}};
+  } else {
+    std::string path = db_.dir() + "/dunmaris.db";
+    forms = {{"sqlite:" + path, "dunmaris", "sqlite:" + path},
+             {"sqlite://" + path, "dunmaris", "sqlite:" + path},
+             {path, "dunmaris", "sqlite:" + path}};
+  }
+  for (const auto& [url, name, description] : forms) {
     setenv("DATABASE_URL", url.c_str(), 1);
-    ASSERT_EQ(try_connect("dunmaris"), 0) << url << ": " << sqlca.sqlerrm;
-    EXPECT_EQ(connection_description(), "sqlite:" + path_);
+    ASSERT_EQ(try_connect(name), 0) << url << ": " << sqlca.sqlerrm;
+    EXPECT_EQ(connection_description(), description);
     EXPECT_TRUE(backend().table_exists("pump"));
     EXPECT_FALSE(backend().table_exists("rs_pump"));
   }
 }
 
-TEST_F(Sql, FileThatIsNoDatabaseFailsAtConnect) {
-  disconnect();
-  std::string junk = dir_ + "/junk.db";
-  FILE* f = fopen(junk.c_str(), "w");
-  fputs("this is a delivery ticket, not a database\n", f);
-  fclose(f);
-  setenv("DATABASE_URL", junk.c_str(), 1);
-  EXPECT_EQ(try_connect("dunmaris"), err::kConnect);
-  EXPECT_NE(sqlca.sqlerrm.find("not a database"), std::string::npos) << sqlca.sqlerrm;
-}
-
 // --- values in and out -------------------------------------------------------
 
-TEST_F(Sql, NullPlaceholders) {
+TEST_P(Sql, NullPlaceholders) {
   add_pump(1, 1, nullptr, "no class");
   add_pump(1, 2, "REG", "regular");
   Char<5> cls = "X";
@@ -158,9 +175,15 @@ TEST_F(Sql, NullPlaceholders) {
   Char<5> none;
   EXPECT_TRUE(nums("SELECT num FROM pump WHERE cls = ?", args(none)).empty());
   EXPECT_EQ(nums("SELECT num FROM pump WHERE cls IS NULL"), std::vector<int>{1});
+  // A placeholder compared with no column: the server cannot tell its type
+  // from where it stands.
+  Char<5> reg = "REG";
+  EXPECT_EQ(nums("SELECT num FROM pump WHERE ? IS NULL ORDER BY num", args(none)),
+            (std::vector<int>{1, 2}));
+  EXPECT_TRUE(nums("SELECT num FROM pump WHERE ? IS NULL ORDER BY num", args(reg)).empty());
 }
 
-TEST_F(Sql, CharComparesIgnoringTrailingBlanks) {
+TEST_P(Sql, CharComparesIgnoringTrailingBlanks) {
   add_pump(1, 1, "AB", "bound");
   // A row another tool wrote with its padding kept.
   ASSERT_EQ(backend().exec_script("INSERT INTO pump VALUES (1, 2, 'AB   ', 'padded  ')"), 0);
@@ -184,7 +207,7 @@ TEST_F(Sql, CharComparesIgnoringTrailingBlanks) {
   EXPECT_EQ(raw.clipped(), "AB|");
 }
 
-TEST_F(Sql, DecimalRoundTrips) {
+TEST_P(Sql, DecimalRoundTrips) {
   struct Row {
     Integer id;
     Decimal<13, 2> gal;
@@ -222,24 +245,25 @@ TEST_F(Sql, DecimalRoundTrips) {
   }
 }
 
-TEST_F(Sql, RealsComeBackAsTheirShortestDecimal) {
-  // What the backend hands over before any target rounds it.
-  ASSERT_EQ(backend().exec_script("INSERT INTO amounts (id, gal) VALUES (1, 1234.56)"), 0);
-  std::unique_ptr<sql::BackendStatement> st;
-  ASSERT_EQ(backend().prepare(
-                sql::translate("SELECT gal, 0.1 + 0.2 FROM amounts", sql::Dialect::SQLite), st),
-            0);
-  std::unique_ptr<sql::BackendCursor> rows;
-  ASSERT_EQ(st->open({}, rows), 0);
-  sql::Row row;
-  ASSERT_EQ(rows->next(row), 0);
-  ASSERT_TRUE(row[0].is_number());
-  EXPECT_EQ(row[0].as_number().to_string(), "1234.56");
-  EXPECT_EQ(row[1].as_number().to_string(), "0.30000000000000004");
-  EXPECT_EQ(rows->next(row), kNotFound);
+TEST_P(Sql, WidestDecimalRoundTripsExactly) {
+  if (!postgres())
+    GTEST_SKIP() << "SQLite keeps a fractional DECIMAL to 15 significant digits; "
+                    "DECIMAL(19,2) with 17 integer digits needs 19";
+  const char* const cases[] = {"12345678901234567.89", "-99999999999999999.99",
+                               "10000000000000000.01", "0.01", "-0.99"};
+  Integer id = 0;
+  for (const char* c : cases) {
+    id = id.get() + 1;
+    Decimal<19, 2> in = *Number::parse(c), out;
+    ASSERT_EQ(execute("INSERT INTO totals VALUES (?, ?)", args(id, in)), 0);
+    ASSERT_EQ(select_one("SELECT last_gal FROM totals WHERE id = ?", args(id), into(out)), 0);
+    EXPECT_EQ(out.to_text(), c);
+    // Compared on the server too, not only read back.
+    EXPECT_EQ(try_select_one("SELECT 1 FROM totals WHERE last_gal = ?", args(in), {}), 0) << c;
+  }
 }
 
-TEST_F(Sql, SumsComeOutExactAtTheColumnScale) {
+TEST_P(Sql, SumsComeOutExactAtTheColumnScale) {
   Integer id = 1;
   Decimal<13, 2> tenth, gal;
   tenth = num("0.10");
@@ -255,7 +279,7 @@ TEST_F(Sql, SumsComeOutExactAtTheColumnScale) {
   EXPECT_EQ(total.to_text(), "10.00");
 }
 
-TEST_F(Sql, DatesSelectBetweenAndSort) {
+TEST_P(Sql, DatesSelectBetweenAndSort) {
   const std::pair<int, CalendarDate> rows[] = {
       {1, *CalendarDate::from_ymd(2026, 10, 31)}, {2, *CalendarDate::from_ymd(2026, 11, 30)},
       {3, *CalendarDate::from_ymd(2026, 11, 1)},  {4, *CalendarDate::from_ymd(2026, 12, 1)},
@@ -282,7 +306,7 @@ TEST_F(Sql, DatesSelectBetweenAndSort) {
   EXPECT_EQ(day.get(), *CalendarDate::from_ymd(2027, 1, 2));
 }
 
-TEST_F(Sql, NoRowLeavesTargetsAsTheyWere) {
+TEST_P(Sql, NoRowLeavesTargetsAsTheyWere) {
   add_pump(1, 1, "REG", "regular");
   Char<30> d = "kept";
   SmallInt n = 77;
@@ -305,7 +329,7 @@ TEST_F(Sql, NoRowLeavesTargetsAsTheyWere) {
   EXPECT_EQ(d.clipped(), "kept");
 }
 
-TEST_F(Sql, ValueTooLargeForItsTargetIsAnError) {
+TEST_P(Sql, ValueTooLargeForItsTargetIsAnError) {
   ASSERT_EQ(backend().exec_script("INSERT INTO amounts (id, gal) VALUES (99999, 1.5)"), 0);
   Decimal<13, 2> gal;
   gal = num("4.00");
@@ -328,7 +352,7 @@ TEST_F(Sql, ValueTooLargeForItsTargetIsAnError) {
   }
 }
 
-TEST_F(Sql, MoreTargetsThanColumnsIsAnError) {
+TEST_P(Sql, MoreTargetsThanColumnsIsAnError) {
   add_pump(1, 1, "REG", "regular");
   SmallInt a, b;
   EXPECT_LT(try_select_one("SELECT num FROM pump", {}, into(a, b)), 0);
@@ -344,7 +368,7 @@ TEST_F(Sql, MoreTargetsThanColumnsIsAnError) {
 
 // --- matches -------------------------------------------------------------------
 
-TEST_F(Sql, MatchesBoundAndLiteral) {
+TEST_P(Sql, MatchesBoundAndLiteral) {
   add_pump(1, 1, "REG", "Main Street");
   add_pump(1, 2, "REG", "Main St. 2");
   add_pump(1, 3, "DSL", "Mainz");
@@ -383,7 +407,7 @@ TEST_F(Sql, MatchesBoundAndLiteral) {
 
 // --- single-row selects, statement cache ---------------------------------------
 
-TEST_F(Sql, SeveralRowsInASingleRowSelect) {
+TEST_P(Sql, SeveralRowsInASingleRowSelect) {
   add_pump(1, 2, "REG", "second");
   add_pump(1, 1, "REG", "first");
   Char<30> d = "kept";
@@ -414,7 +438,7 @@ TEST_F(Sql, SeveralRowsInASingleRowSelect) {
   }
 }
 
-TEST_F(Sql, StatementRunPerRowIsPreparedOnce) {
+TEST_P(Sql, StatementRunPerRowIsPreparedOnce) {
   for (int i = 1; i <= 5; ++i) add_pump(1, i, "REG", "pump");
   long before = prepare_count();
   SmallInt n, found;
@@ -432,7 +456,7 @@ TEST_F(Sql, StatementRunPerRowIsPreparedOnce) {
   EXPECT_EQ(sqlca.sqlerrd2, 1);
 }
 
-TEST_F(Sql, BlendCheckInsideTheCursorLoop) {
+TEST_P(Sql, BlendCheckInsideTheCursorLoop) {
   // The report's shape: a cursor over rows, and per row a single-row select
   // that may use the very text of the cursor.
   for (int i = 1; i <= 4; ++i) add_pump(1, i, i % 2 ? "B05" : "REG", "pump");
@@ -481,7 +505,7 @@ TEST_F(Sql, BlendCheckInsideTheCursorLoop) {
 
 // --- scroll cursor ---------------------------------------------------------------
 
-TEST_F(Sql, ScrollCursorMovesBothWaysAndKeepsItsPlaceAtTheEnds) {
+TEST_P(Sql, ScrollCursorMovesBothWaysAndKeepsItsPlaceAtTheEnds) {
   for (int i = 1; i <= 3; ++i) add_pump(1, i * 10, "REG", "pump");
   Prepared p_maint;
   p_maint.prepare("select pump.* from pump where pc = ? order by pc, num");
@@ -518,7 +542,7 @@ TEST_F(Sql, ScrollCursorMovesBothWaysAndKeepsItsPlaceAtTheEnds) {
   EXPECT_EQ(n.get(), 20);
 }
 
-TEST_F(Sql, ScrollCursorLeftOpenDoesNotBlockOtherUsers) {
+TEST_P(Sql, ScrollCursorLeftOpenDoesNotBlockOtherUsers) {
   for (int i = 1; i <= 3; ++i) add_pump(1, i, "REG", "pump");
   ScrollCursor c;
   c.declare("select num from pump order by num");
@@ -537,7 +561,7 @@ TEST_F(Sql, ScrollCursorLeftOpenDoesNotBlockOtherUsers) {
   EXPECT_EQ(c.try_fetch_relative(1, into(n)), kNotFound) << "the rows are those of the open";
 }
 
-TEST_F(Sql, FetchWithoutOpenIsAnError) {
+TEST_P(Sql, FetchWithoutOpenIsAnError) {
   Cursor c;
   SmallInt n;
   EXPECT_EQ(c.try_fetch(into(n)), err::kCursorState);
@@ -548,24 +572,37 @@ TEST_F(Sql, FetchWithoutOpenIsAnError) {
 
 // --- errors ----------------------------------------------------------------------
 
-TEST_F(Sql, DatabaseErrorsHaveTheirStatusAndMessage) {
+TEST_P(Sql, DatabaseErrorsHaveTheirStatusAndMessage) {
   add_pump(1, 1, "REG", "pump");
-  const std::tuple<const char*, Status, const char*> cases[] = {
-      {"INSERT INTO pump VALUES (1, 1, 'X', 'again')", err::kUnique,
-       "UNIQUE constraint failed: pump.pc, pump.num"},
-      {"INSERT INTO pump (pc, cls) VALUES (3, 'X')", err::kNotNull,
-       "NOT NULL constraint failed: pump.num"},
-      {"SELECT * FROM rs_pump", err::kNoTable, "no such table: rs_pump"},
-      {"SELECT rspf_blend FROM pump", err::kNoColumn, "no such column: rspf_blend"},
-      {"SELEC num FROM pump", err::kSyntax, "near \"SELEC\": syntax error"},
-      {"DELETE FROM pump; DROP TABLE pump", err::kSyntax,
-       "Only one statement can be run at a time"},
+  struct Case {
+    const char* text;
+    Status code;
+    const char* sqlite;    // the message on SQLite
+    const char* postgres;  // and on PostgreSQL
   };
-  for (const auto& [text, code, message] : cases) {
-    EXPECT_EQ(try_execute(text), code) << text;
-    EXPECT_EQ(sqlca.sqlcode, code);
-    EXPECT_EQ(status, code);
-    EXPECT_EQ(sqlca.sqlerrm, message);
+  const Case cases[] = {
+      {"INSERT INTO pump VALUES (1, 1, 'X', 'again')", err::kUnique,
+       "UNIQUE constraint failed: pump.pc, pump.num",
+       "duplicate key value violates unique constraint \"pump_pkey\" "
+       "(Key (pc, num)=(1, 1) already exists.)"},
+      {"INSERT INTO pump (pc, cls) VALUES (3, 'X')", err::kNotNull,
+       "NOT NULL constraint failed: pump.num",
+       "null value in column \"num\" of relation \"pump\" violates not-null constraint "
+       "(Failing row contains (3, null, X    , null).)"},
+      {"SELECT * FROM rs_pump", err::kNoTable, "no such table: rs_pump",
+       "relation \"rs_pump\" does not exist"},
+      {"SELECT rspf_blend FROM pump", err::kNoColumn, "no such column: rspf_blend",
+       "column \"rspf_blend\" does not exist"},
+      {"SELEC num FROM pump", err::kSyntax, "near \"SELEC\": syntax error",
+       "syntax error at or near \"SELEC\""},
+      {"DELETE FROM pump; DROP TABLE pump", err::kSyntax, "Only one statement can be run at a time",
+       "cannot insert multiple commands into a prepared statement"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(try_execute(c.text), c.code) << c.text;
+    EXPECT_EQ(sqlca.sqlcode, c.code);
+    EXPECT_EQ(status, c.code);
+    EXPECT_EQ(sqlca.sqlerrm, postgres() ? c.postgres : c.sqlite);
   }
   EXPECT_TRUE(backend().table_exists("pump"));
   EXPECT_EQ(nums("SELECT num FROM pump"), std::vector<int>{1}) << "nothing was run";
@@ -573,7 +610,8 @@ TEST_F(Sql, DatabaseErrorsHaveTheirStatusAndMessage) {
   EXPECT_EQ(backend().exec_script("INSERT INTO pump VALUES (5, 5, 'A', 'a');\n"
                                   "INSERT INTO nope VALUES (1);"),
             err::kNoTable);
-  EXPECT_EQ(backend().last_message(), "no such table: nope");
+  EXPECT_EQ(backend().last_message(),
+            postgres() ? "relation \"nope\" does not exist" : "no such table: nope");
   EXPECT_EQ(nums("SELECT num FROM pump"), std::vector<int>{1});
   // The next statement that succeeds clears the outcome.
   EXPECT_EQ(try_execute("DELETE FROM pump WHERE num = 7"), 0);
@@ -581,7 +619,7 @@ TEST_F(Sql, DatabaseErrorsHaveTheirStatusAndMessage) {
   EXPECT_TRUE(sqlca.sqlerrm.empty());
 }
 
-TEST_F(Sql, UncheckedErrorEndsTheProgramAtTheCallersLine) {
+TEST_P(Sql, UncheckedErrorEndsTheProgramAtTheCallersLine) {
   add_pump(1, 1, "REG", "pump");
   FaultTrap trap;
   SmallInt pc = 1, n = 1;
@@ -593,7 +631,10 @@ TEST_F(Sql, UncheckedErrorEndsTheProgramAtTheCallersLine) {
     EXPECT_EQ(e.fault.module, "sql_test");
     EXPECT_EQ(e.fault.line, line);
     EXPECT_EQ(e.fault.code, err::kUnique);
-    EXPECT_EQ(e.fault.message, "UNIQUE constraint failed: pump.pc, pump.num");
+    EXPECT_EQ(e.fault.message, postgres()
+                                   ? "duplicate key value violates unique constraint \"pump_pkey\" "
+                                     "(Key (pc, num)=(1, 1) already exists.)"
+                                   : "UNIQUE constraint failed: pump.pc, pump.num");
   }
 
   // In a cursor loop the report names the line of the loop.
@@ -616,10 +657,14 @@ TEST_F(Sql, UncheckedErrorEndsTheProgramAtTheCallersLine) {
 
 // --- a second user --------------------------------------------------------------
 
-TEST_F(Sql, SecondUserWaitsForTheLockInsteadOfFailing) {
+TEST_P(Sql, SecondUserWaitsForTheLockInsteadOfFailing) {
   auto other = other_user();
   ASSERT_NE(other, nullptr);
-  ASSERT_EQ(run(*other, "BEGIN IMMEDIATE"), 0) << other->last_message();
+  // The other user's transaction holds the table's write lock.
+  const std::vector<std::string> lock =
+      postgres() ? std::vector<std::string>{"BEGIN", "LOCK TABLE pump IN EXCLUSIVE MODE"}
+                 : std::vector<std::string>{"BEGIN IMMEDIATE"};
+  for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
   ASSERT_EQ(run(*other, "INSERT INTO pump VALUES (1, 1, 'REG', 'theirs')"), 0);
   std::thread holder([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -629,6 +674,172 @@ TEST_F(Sql, SecondUserWaitsForTheLockInsteadOfFailing) {
   holder.join();
   EXPECT_EQ(s, 0) << sqlca.sqlerrm;
   EXPECT_EQ(nums("SELECT num FROM pump ORDER BY num"), (std::vector<int>{1, 2}));
+
+  if (postgres()) {
+    // A session told not to wait long gets the lock's status.
+    for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
+    ASSERT_EQ(try_execute("SET lock_timeout = '100ms'"), 0) << sqlca.sqlerrm;
+    EXPECT_EQ(try_execute("INSERT INTO pump VALUES (1, 3, 'REG', 'ours')"), err::kLocked);
+    EXPECT_EQ(sqlca.sqlerrm, "canceling statement due to lock timeout");
+    EXPECT_EQ(run(*other, "ROLLBACK"), 0);
+  }
+}
+
+// --- a report over many rows --------------------------------------------------------
+
+// A month's report may run over a million rows: the cursor must hold a batch
+// of them at a time, not the whole result, while the program runs its blend
+// check for each row on the same connection.
+TEST_P(Sql, ReportSizedCursorHoldsABatchNotTheResult) {
+  add_pump(1, 1, "B05", "blend");
+  constexpr long long kRows = 200000;
+  Cursor c;
+  c.declare(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+      "SELECT i, 'delivery ' || i FROM n");
+  Integer limit = kRows, i;
+  Char<20> text;
+  SmallInt one = 1;
+  long long rows = 0, sum = 0;
+  long held = 0;  // the most rows the backend held at once
+  int checks = 0;
+  for (auto row : c.each(args(limit), into(i, text))) {
+    ++rows;
+    sum += i.get();
+    held = std::max(held, backend().rows_buffered());
+    if (i.get() % 1000 == 0 &&
+        select_one("SELECT 1 FROM pump WHERE num = ? AND cls = 'B05'", args(one), {}) == 0)
+      ++checks;
+  }
+  EXPECT_EQ(rows, kRows);
+  EXPECT_EQ(sum, kRows * (kRows + 1) / 2);
+  EXPECT_EQ(text.clipped(), "delivery 200000");
+  EXPECT_EQ(checks, kRows / 1000);
+  EXPECT_LE(held, 1000) << "rows held at once";
+  // The server's rows come in batches that the counter sees; SQLite reads
+  // each row from the file as it is stepped.
+  if (postgres()) {
+    EXPECT_GT(held, 0);
+  }
+  EXPECT_EQ(backend().rows_buffered(), 0) << "nothing is left over at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Sql, testing::ValuesIn(testdb::backends()), testdb::param_name);
+
+// --- two users writing pumps at once ----------------------------------------------
+
+class PumpWriters : public testing::TestWithParam<Backend> {
+ protected:
+  testdb::TestDatabase db_{GetParam(), testdb::Contents::Schema};
+};
+
+// Two clerks save pumps at the same time, each statement standing alone:
+// every insert lands, and every update of the one row both touch counts.
+TEST_P(PumpWriters, NothingIsLost) {
+  constexpr int kPumps = 100;
+  SmallInt pc = 9, n = 1;
+  Decimal<17, 2> zero = 0;
+  std::string insert = "INSERT INTO rs_pump VALUES (?";
+  for (int k = 1; k < 29; ++k) insert += ", ?";
+  insert += ")";
+  // The shared row: profit center 9, pump 1, its rolling gallons at 0.
+  std::vector<Datum> shared(29);
+  shared[0] = pc.datum();
+  shared[1] = n.datum();
+  shared[14] = zero.datum();
+  {
+    std::unique_ptr<sql::BackendStatement> st;
+    ASSERT_EQ(backend().prepare(sql::translate(insert, backend().dialect()), st), 0);
+    long touched = 0;
+    ASSERT_EQ(st->execute(shared, touched), 0) << backend().last_message();
+  }
+
+  auto clerk = [&](int profit_center, std::string& failure) {
+    Status s = 0;
+    std::string message;
+    auto b = sql::open_backend(db_.url(), "dunmaris", false, s, message);
+    if (!b) {
+      failure = message;
+      return;
+    }
+    std::unique_ptr<sql::BackendStatement> add, bump;
+    if (b->prepare(sql::translate(insert, b->dialect()), add) < 0 ||
+        b->prepare(sql::translate("UPDATE rs_pump SET rspf_roll_gal = rspf_roll_gal + 1 "
+                                  "WHERE rspf_prft_ctr = 9 AND rspf_pumpnum = 1",
+                                  b->dialect()),
+                   bump) < 0) {
+      failure = b->last_message();
+      return;
+    }
+    for (int k = 1; k <= kPumps; ++k) {
+      std::vector<Datum> row(29);
+      row[0] = Datum::integer(profit_center);
+      row[1] = Datum::integer(k);
+      row[2] = Datum::integer(1);
+      row[8] = Datum::text("REG");
+      row[16] = Datum::number(*Number::parse("1234.56"));
+      long touched = 0;
+      if (add->execute(row, touched) < 0 || bump->execute({}, touched) < 0 || touched != 1) {
+        failure = b->last_message();
+        return;
+      }
+    }
+  };
+  std::string failure1, failure2;
+  std::thread first(clerk, 1, std::ref(failure1));
+  std::thread second(clerk, 2, std::ref(failure2));
+  first.join();
+  second.join();
+  EXPECT_EQ(failure1, "");
+  EXPECT_EQ(failure2, "");
+
+  Integer count;
+  ASSERT_EQ(
+      select_one("SELECT COUNT(*) FROM rs_pump WHERE rspf_prft_ctr IN (1, 2)", {}, into(count)), 0);
+  EXPECT_EQ(count.get(), 2 * kPumps);
+  Decimal<17, 2> rolled;
+  ASSERT_EQ(
+      select_one("SELECT rspf_roll_gal FROM rs_pump WHERE rspf_prft_ctr = 9", {}, into(rolled)), 0);
+  EXPECT_EQ(rolled.to_text(), std::to_string(2 * kPumps) + ".00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PumpWriters, testing::ValuesIn(testdb::backends()),
+                         testdb::param_name);
+
+// --- SQLite's files -----------------------------------------------------------------
+
+class SqliteFile : public testing::Test {
+ protected:
+  void SetUp() override { db_.exec(kSchema); }
+  testdb::TestDatabase db_{Backend::SQLite, testdb::Contents::Empty};
+};
+
+TEST_F(SqliteFile, FileThatIsNoDatabaseFailsAtConnect) {
+  disconnect();
+  std::string junk = db_.dir() + "/junk.db";
+  FILE* f = fopen(junk.c_str(), "w");
+  fputs("this is a delivery ticket, not a database\n", f);
+  fclose(f);
+  setenv("DATABASE_URL", junk.c_str(), 1);
+  EXPECT_EQ(try_connect("dunmaris"), err::kConnect);
+  EXPECT_NE(sqlca.sqlerrm.find("not a database"), std::string::npos) << sqlca.sqlerrm;
+}
+
+TEST_F(SqliteFile, RealsComeBackAsTheirShortestDecimal) {
+  // What the backend hands over before any target rounds it.
+  ASSERT_EQ(backend().exec_script("INSERT INTO amounts (id, gal) VALUES (1, 1234.56)"), 0);
+  std::unique_ptr<sql::BackendStatement> st;
+  ASSERT_EQ(backend().prepare(
+                sql::translate("SELECT gal, 0.1 + 0.2 FROM amounts", sql::Dialect::SQLite), st),
+            0);
+  std::unique_ptr<sql::BackendCursor> rows;
+  ASSERT_EQ(st->open({}, rows), 0);
+  sql::Row row;
+  ASSERT_EQ(rows->next(row), 0);
+  ASSERT_TRUE(row[0].is_number());
+  EXPECT_EQ(row[0].as_number().to_string(), "1234.56");
+  EXPECT_EQ(row[1].as_number().to_string(), "0.30000000000000004");
+  EXPECT_EQ(rows->next(row), kNotFound);
 }
 
 }  // namespace

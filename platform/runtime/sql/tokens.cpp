@@ -128,6 +128,54 @@ bool is_word(const Token& t, std::string_view word) {
   return true;
 }
 
+bool statement_start(const std::vector<Token>& toks, size_t i) {
+  while (i > 0) {
+    --i;
+    if (significant(toks[i])) return toks[i].text == ";";
+  }
+  return true;
+}
+
+size_t next_significant(const std::vector<Token>& toks, size_t i) {
+  for (++i; i < toks.size(); ++i)
+    if (significant(toks[i])) return i;
+  return toks.size();
+}
+
+std::string with_char_collation(std::string_view script, std::string_view collation) {
+  std::vector<Token> toks = tokenize(script);
+  std::string out;
+  bool in_create = false;
+  size_t insert_after = toks.size();
+  for (size_t i = 0; i < toks.size(); ++i) {
+    const Token& t = toks[i];
+    if (significant(t) && statement_start(toks, i)) {
+      size_t j = next_significant(toks, i);
+      if (j < toks.size() && (is_word(toks[j], "temp") || is_word(toks[j], "temporary")))
+        j = next_significant(toks, j);
+      in_create = is_word(t, "create") && j < toks.size() && is_word(toks[j], "table");
+    }
+    if (in_create && (is_word(t, "char") || is_word(t, "character"))) {
+      size_t end = i;
+      size_t j = next_significant(toks, i);
+      if (j < toks.size() && toks[j].text == "(") {
+        while (j < toks.size() && toks[j].text != ")") ++j;
+        end = j;
+        j = next_significant(toks, j);
+      }
+      bool has_collation = j < toks.size() && is_word(toks[j], "collate");
+      bool varying = j < toks.size() && is_word(toks[j], "varying");
+      if (!has_collation && !varying && end < toks.size()) insert_after = end;
+    }
+    out += t.text;
+    if (i == insert_after) {
+      out += " COLLATE ";
+      out += collation;
+    }
+  }
+  return out;
+}
+
 std::string string_body(const Token& t) {
   std::string_view s = t.text;
   if (!s.empty() && s.front() == '\'') s.remove_prefix(1);

@@ -35,6 +35,18 @@ inline bool significant(const Token& t) {
   return t.kind != Tok::Space && t.kind != Tok::Comment;
 }
 
+// Whether the significant token at `i` begins a statement: nothing but
+// blanks and comments stands between it and the last ";" or the start.
+bool statement_start(const std::vector<Token>& toks, size_t i);
+// Index of the first significant token after `i`, or toks.size().
+size_t next_significant(const std::vector<Token>& toks, size_t i);
+
+// A schema script with "COLLATE <collation>" after every CHAR(n) column type
+// of its CREATE TABLE statements (unless the column names a collation
+// itself), for backends whose CHAR needs a collation to behave as the
+// suite's CHAR does.
+std::string with_char_collation(std::string_view script, std::string_view collation);
+
 // The text of a String token without its quotes, '' read as one quote.
 std::string string_body(const Token& t);
 // `text` as an SQL string literal: in quotes, each quote doubled.

@@ -209,17 +209,37 @@ TEST(MaskUrl, PasswordsNeverShow) {
   for (const auto& [url, masked] : cases) EXPECT_EQ(mask_url(url), masked);
 }
 
-TEST(OpenBackend, PostgresIsNotBuiltYetAndShowsNoPassword) {
-  Status s = 0;
-  std::string message;
-  auto b = open_backend("postgresql://clerk:s3cret@localhost/dunmaris", false, s, message);
-  EXPECT_EQ(b, nullptr);
-  EXPECT_EQ(s, err::kConnect);
-  EXPECT_EQ(message, "PostgreSQL backend not built");
-  b = open_backend("mysql://clerk:s3cret@localhost/dunmaris", false, s, message);
-  EXPECT_EQ(b, nullptr);
-  EXPECT_EQ(s, err::kConnect);
-  EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
+// Servers that cannot be reached, and URIs libpq cannot read (some of whose
+// messages quote the URI whole): the message says where, with the password
+// masked, and never shows the password in any spelling.
+TEST(OpenBackend, FailuresShowNoPassword) {
+  struct Case {
+    const char* url;
+    const char* where;  // the start of the message
+  };
+  const Case cases[] = {
+      {"postgresql://clerk:s3cret@127.0.0.1:1/dunmaris",
+       "postgresql://clerk:***@127.0.0.1:1/dunmaris: "},
+      {"postgresql://clerk:s3cr%65t@127.0.0.1:1/dunmaris",
+       "postgresql://clerk:***@127.0.0.1:1/dunmaris: "},
+      {"postgres://127.0.0.1:1/dunmaris?user=clerk&password=s3cret",
+       "postgres://127.0.0.1:1/dunmaris?user=clerk&password=***: "},
+      {"postgresql://clerk:s3cret@127.0.0.1:1/dunmaris?nosuchoption=1",
+       "postgresql://clerk:***@127.0.0.1:1/dunmaris?nosuchoption=1: "},
+      {"postgresql://clerk:s3cret@[::1/dunmaris", "postgresql://clerk:***@[::1/dunmaris: "},
+      {"mysql://clerk:s3cret@localhost/dunmaris", "unsupported database URL: "},
+  };
+  for (const Case& c : cases) {
+    Status s = 0;
+    std::string message;
+    auto b = open_backend(c.url, "dunmaris", false, s, message);
+    EXPECT_EQ(b, nullptr) << c.url;
+    EXPECT_EQ(s, err::kConnect) << c.url;
+    EXPECT_EQ(message.rfind(c.where, 0), 0u) << message;
+    EXPECT_GT(message.size(), std::string_view(c.where).size()) << "the reason follows";
+    for (const char* secret : {"s3cret", "s3cr%65t"})
+      EXPECT_EQ(message.find(secret), std::string::npos) << message;
+  }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 namespace rt::sql {
 
-std::unique_ptr<Backend> open_postgres(const std::string& /*url*/, Status& status,
-                                       std::string& message) {
+std::unique_ptr<Backend> open_postgres(const std::string& /*url*/, const std::string& /*database*/,
+                                       Status& status, std::string& message) {
   status = err::kConnect;
   message = "PostgreSQL backend not built";
   return nullptr;

@@ -245,7 +245,10 @@ class SqliteStatement : public BackendStatement {
  public:
   explicit SqliteStatement(std::shared_ptr<Stmt> s) : main_(std::move(s)) {}
 
-  Status open(const std::vector<Datum>& params, std::unique_ptr<BackendCursor>& out) override {
+  // Both readings step through the rows as they are fetched: SQLite reads
+  // from the file under its own lock, which ends when the run is reset.
+  Status open(const std::vector<Datum>& params, std::unique_ptr<BackendCursor>& out,
+              Reading /*how*/) override {
     std::shared_ptr<Stmt> s;
     if (Status r = acquire(s); r < 0) return r;
     auto cur = std::make_unique<SqliteCursor>(s);
@@ -290,53 +293,6 @@ class SqliteStatement : public BackendStatement {
   std::shared_ptr<Stmt> main_;
 };
 
-bool statement_start(const std::vector<Token>& toks, size_t i) {
-  while (i > 0) {
-    --i;
-    if (significant(toks[i])) return toks[i].text == ";";
-  }
-  return true;
-}
-
-size_t next_significant(const std::vector<Token>& toks, size_t i) {
-  for (++i; i < toks.size(); ++i)
-    if (significant(toks[i])) return i;
-  return toks.size();
-}
-
-// The script with COLLATE RTRIM after every CHAR(n) column type of its CREATE
-// TABLE statements (unless the column names a collation itself).
-std::string with_char_collation(const std::string& script) {
-  std::vector<Token> toks = tokenize(script);
-  std::string out;
-  bool in_create = false;
-  size_t insert_after = toks.size();
-  for (size_t i = 0; i < toks.size(); ++i) {
-    const Token& t = toks[i];
-    if (significant(t) && statement_start(toks, i)) {
-      size_t j = next_significant(toks, i);
-      if (j < toks.size() && (is_word(toks[j], "temp") || is_word(toks[j], "temporary")))
-        j = next_significant(toks, j);
-      in_create = is_word(t, "create") && j < toks.size() && is_word(toks[j], "table");
-    }
-    if (in_create && (is_word(t, "char") || is_word(t, "character"))) {
-      size_t end = i;
-      size_t j = next_significant(toks, i);
-      if (j < toks.size() && toks[j].text == "(") {
-        while (j < toks.size() && toks[j].text != ")") ++j;
-        end = j;
-        j = next_significant(toks, j);
-      }
-      bool has_collation = j < toks.size() && is_word(toks[j], "collate");
-      bool varying = j < toks.size() && is_word(toks[j], "varying");
-      if (!has_collation && !varying && end < toks.size()) insert_after = end;
-    }
-    out += t.text;
-    if (i == insert_after) out += " COLLATE RTRIM";
-  }
-  return out;
-}
-
 // Whether the script handles transactions itself (then it is not wrapped).
 bool has_transaction_control(const std::string& script) {
   std::vector<Token> toks = tokenize(script);
@@ -375,7 +331,7 @@ class SqliteBackend : public Backend {
 
   Status exec_script(const std::string& script) override {
     if (!db_->handle) return fail(*db_, err::kNoConnection, "The database connection is closed");
-    std::string text = with_char_collation(script);
+    std::string text = with_char_collation(script, "RTRIM");
     // All or nothing, and one write to the file instead of one per statement.
     bool wrap = !has_transaction_control(text);
     if (wrap) sqlite3_exec(db_->handle, "SAVEPOINT dunmaris_script", nullptr, nullptr, nullptr);
@@ -403,6 +359,8 @@ class SqliteBackend : public Backend {
 
   std::string last_message() const override { return db_->message; }
   std::string description() const override { return "sqlite:" + db_->path; }
+  // Each step reads the next row from the file; no result is held apart.
+  long rows_buffered() const override { return 0; }
 
  private:
   std::shared_ptr<Db> db_;

@@ -1,0 +1,658 @@
+// The PostgreSQL backend: a server reached through libpq, statements
+// prepared on the server with $n placeholders, rows read by their column
+// types, and the one place where the server's SQLSTATE codes become our
+// status numbers (map_sqlstate()).
+//
+// How the suite's types live on the server:
+// - CHAR(n) is CHAR(n), so comparisons, IN, DISTINCT and keys ignore
+//   trailing blanks as the programs expect. Schema scripts give CHAR columns
+//   COLLATE "C": codes sort by character code, as on SQLite, whatever the
+//   server's locale.
+// - DECIMAL(p,s) is NUMERIC(p,s), read back exactly from its text.
+// - DATE is DATE; every session runs with DateStyle ISO, so dates come back
+//   as yyyy-mm-dd.
+// - Values are bound as text and the server infers each placeholder's type
+//   from where it stands. A placeholder whose type it cannot infer (a NULL
+//   compared with nothing) is given type text.
+//
+// Connections. The programs' statements run on one connection in
+// autocommit, so each stands alone and no program holds a transaction. A
+// forward cursor reads on a connection of its own: a server-side cursor
+// inside a read transaction there, fetched a batch at a time. The rows of a
+// month's report stream from the server while the program runs other
+// statements on the main connection (the blend check of each row), and the
+// client holds one batch, never the whole result. When the cursor ends its
+// connection goes back to a few spares kept for the next cursor. A WITH HOLD
+// cursor on the main connection was the other way; it was not taken because
+// the server then computes and stores the whole result at the declare,
+// before the first row comes out.
+//
+// No password ever leaves this file in a message: every message is scrubbed
+// of the password the URI carried, and URIs are shown masked.
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <set>
+#include <string_view>
+
+#include "sql/backend.h"
+#include "sql/tokens.h"
+#include "value/value.h"
+
+namespace rt::sql {
+namespace {
+
+// Type OIDs of the server's built-in types; fixed in every release.
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kText = 25;
+constexpr Oid kDate = 1082;
+constexpr Oid kNumeric = 1700;
+
+// Rows a forward cursor fetches at a time: small enough to hold, large
+// enough that a report spends its time on rows, not on round trips.
+constexpr int kBatchRows = 500;
+constexpr size_t kSpareConnections = 2;
+constexpr const char* kCursorName = "dunmaris_rows";
+
+// Settings every connection runs with: dates as yyyy-mm-dd, and a backslash
+// in a literal read as itself (the regular expressions of `matches` rely on
+// it).
+constexpr const char* kSessionSettings =
+    "SET DateStyle = ISO; SET standard_conforming_strings = on";
+
+struct ClearResult {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ClearResult>;
+
+bool succeeded(const PGresult* r) {
+  ExecStatusType s = PQresultStatus(r);
+  return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY;
+}
+
+// libpq's messages end in a line feed and may run over several lines; the
+// error line and the log take one. Blanks within a line stay as they are
+// (they may be a CHAR value's).
+std::string one_line(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t j = text.find_first_not_of(" \t\r\n", i);
+    if (j == std::string_view::npos) break;  // trailing blanks and line feeds
+    std::string_view run = text.substr(i, j - i);
+    if (run.find_first_of("\t\r\n") != std::string_view::npos)
+      out += out.empty() ? "" : " ";
+    else
+      out += run;
+    size_t k = text.find_first_of(" \t\r\n", j);
+    if (k == std::string_view::npos) k = text.size();
+    out += text.substr(j, k - j);
+    i = k;
+  }
+  return out;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decoded(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex_digit(s[i + 1]) >= 0 && hex_digit(s[i + 2]) >= 0) {
+      out += char(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The password of a URI as written and as decoded: "user:secret@" and
+// "password=secret" among the parameters.
+std::vector<std::string> passwords_in(std::string_view url) {
+  std::vector<std::string> out;
+  auto add = [&](std::string_view raw) {
+    if (raw.empty()) return;
+    out.emplace_back(raw);
+    out.push_back(percent_decoded(raw));
+  };
+  if (size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+    size_t start = scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    std::string_view authority =
+        url.substr(start, end == std::string_view::npos ? end : end - start);
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+      std::string_view user = authority.substr(0, at);
+      if (size_t colon = user.find(':'); colon != std::string_view::npos)
+        add(user.substr(colon + 1));
+    }
+  }
+  for (size_t p = url.find("password="); p != std::string_view::npos;
+       p = url.find("password=", p + 1)) {
+    size_t v = p + 9;
+    size_t e = url.find_first_of("&# ", v);
+    add(url.substr(v, e == std::string_view::npos ? e : e - v));
+  }
+  return out;
+}
+
+Status map_sqlstate(std::string_view state) {
+  if (state == "23505") return err::kUnique;
+  if (state == "23502") return err::kNotNull;
+  if (state == "42P01") return err::kNoTable;
+  if (state == "42703") return err::kNoColumn;
+  if (state == "42601") return err::kSyntax;
+  if (state == "40P01" || state == "55P03") return err::kLocked;
+  if (state.substr(0, 2) == "08") return err::kConnect;
+  return err::kOther;
+}
+
+class Stream;
+
+// The server as this process reaches it, shared by the backend, its
+// statements and its cursors, so that any of them outliving the backend
+// finds the connections closed, not freed.
+struct Server {
+  PGconn* main = nullptr;
+  std::vector<std::string> keys, values;  // connection parameters, for the cursors' connections
+  std::vector<PGconn*> spares;
+  std::set<Stream*> streams;
+  std::vector<std::string> passwords;
+  std::string message;  // of the last error
+  long buffered = 0;    // rows of open results not yet handed out
+  unsigned statements = 0;
+
+  ~Server() { close(); }
+  void close();
+
+  std::string scrubbed(std::string text) const {
+    for (const std::string& p : passwords) {
+      if (p.empty()) continue;
+      for (size_t at = text.find(p); at != std::string::npos; at = text.find(p, at + 3))
+        text.replace(at, p.size(), "***");
+    }
+    return text;
+  }
+
+  // An error of our own making, or one libpq reports without a result.
+  Status fail(Status code, std::string_view text) {
+    message = scrubbed(one_line(text));
+    return code;
+  }
+
+  // Our status for a failed result on `conn`; the server's message is kept
+  // for last_message().
+  Status fail(PGconn* conn, const PGresult* r) {
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* detail = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL) : nullptr;
+    if (!state || !primary) {
+      // Nothing from the server: the connection is gone, or libpq refused.
+      bool lost = !conn || PQstatus(conn) != CONNECTION_OK;
+      return fail(lost ? err::kConnect : err::kOther,
+                  conn ? PQerrorMessage(conn) : "The database connection is closed");
+    }
+    std::string text = primary;
+    if (detail) text += std::string(" (") + detail + ")";
+    return fail(map_sqlstate(state), text);
+  }
+
+  Status closed() { return fail(err::kNoConnection, "The database connection is closed"); }
+
+  // A new connection with the main connection's parameters and settings, or
+  // nullptr with the reason in `why`.
+  PGconn* connect(std::string& why) const {
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      k.push_back(keys[i].c_str());
+      v.push_back(values[i].c_str());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    PGconn* c = PQconnectdbParams(k.data(), v.data(), 0);
+    if (!c) {
+      why = "out of memory";
+      return nullptr;
+    }
+    if (PQstatus(c) == CONNECTION_OK) {
+      // Notices (a DROP ... IF EXISTS that found nothing) would otherwise be
+      // printed over the screen.
+      PQsetNoticeProcessor(
+          c, [](void*, const char*) {}, nullptr);
+      Result r(PQexec(c, kSessionSettings));
+      if (succeeded(r.get())) return c;
+    }
+    why = PQerrorMessage(c);
+    PQfinish(c);
+    return nullptr;
+  }
+
+  // A connection for a cursor: a spare, or a new one.
+  PGconn* take(std::string& why) {
+    if (!spares.empty()) {
+      PGconn* c = spares.back();
+      spares.pop_back();
+      return c;
+    }
+    return connect(why);
+  }
+
+  // A cursor's connection, back after its read transaction ended.
+  void give_back(PGconn* c) {
+    if (main && spares.size() < kSpareConnections && PQstatus(c) == CONNECTION_OK &&
+        PQtransactionStatus(c) == PQTRANS_IDLE)
+      spares.push_back(c);
+    else
+      PQfinish(c);
+  }
+};
+
+// The values of one run as the text the server reads: CHAR without its
+// trailing blanks (the column pads), numbers in plain digits, dates as
+// yyyy-mm-dd, and a matches pattern as its regular expression.
+class Bound {
+ public:
+  Bound(const std::vector<Datum>& params, const std::vector<ParamRole>& roles) {
+    text_.reserve(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+      const Datum& d = params[i];
+      bool pattern = i < roles.size() && roles[i] == ParamRole::Pattern;
+      std::string t = d.is_null()      ? std::string()
+                      : d.is_integer() ? std::to_string(d.as_integer())
+                      : d.is_number()  ? d.as_number().to_string()
+                      : d.is_date()    ? d.as_date().iso()
+                                       : rtrim_blanks(d.as_text());
+      text_.push_back(pattern && !d.is_null() ? pattern_to_regex(t) : std::move(t));
+    }
+    for (size_t i = 0; i < params.size(); ++i)
+      values_.push_back(params[i].is_null() ? nullptr : text_[i].c_str());
+  }
+  int count() const { return int(values_.size()); }
+  const char* const* values() const { return values_.data(); }
+
+ private:
+  std::vector<std::string> text_;
+  std::vector<const char*> values_;
+};
+
+// One row of a result, read by the columns' types: integers, exact numbers,
+// dates, and everything else as text.
+Status read_row(Server& s, const PGresult* r, int i, Row& row) {
+  int n = PQnfields(r);
+  row.clear();
+  row.reserve(n);
+  for (int j = 0; j < n; ++j) {
+    if (PQgetisnull(r, i, j)) {
+      row.emplace_back();
+      continue;
+    }
+    std::string_view text(PQgetvalue(r, i, j), size_t(PQgetlength(r, i, j)));
+    switch (PQftype(r, j)) {
+      case kInt2:
+      case kInt4:
+      case kInt8: {
+        long long v = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec != std::errc() || end != text.data() + text.size())
+          return s.fail(err::kBadNumber, "Not an integer: " + std::string(text));
+        row.push_back(Datum::integer(v));
+        break;
+      }
+      case kNumeric: {
+        auto v = Number::parse(text);
+        if (!v) return s.fail(err::kDecimalRange, "Number out of range: " + std::string(text));
+        row.push_back(Datum::number(*v));
+        break;
+      }
+      case kDate: {
+        auto v = CalendarDate::parse_iso(text);
+        if (!v) return s.fail(err::kBadDate, "Date out of range: " + std::string(text));
+        row.push_back(Datum::date(*v));
+        break;
+      }
+      default:
+        row.push_back(Datum::text(std::string(text)));
+    }
+  }
+  return 0;
+}
+
+// Rows of a result read whole, handed out one at a time.
+class WholeCursor : public BackendCursor {
+ public:
+  WholeCursor(std::shared_ptr<Server> s, Result r)
+      : server_(std::move(s)), result_(std::move(r)), rows_(PQntuples(result_.get())) {
+    server_->buffered += rows_;
+  }
+  ~WholeCursor() override { server_->buffered -= rows_ - next_; }
+
+  Status next(Row& row) override {
+    if (next_ >= rows_) return kNotFound;
+    Status s = read_row(*server_, result_.get(), next_, row);
+    ++next_;
+    --server_->buffered;
+    return s;
+  }
+
+ private:
+  std::shared_ptr<Server> server_;
+  Result result_;
+  int rows_;
+  int next_ = 0;
+};
+
+// A forward cursor on a connection of its own, fetched a batch at a time.
+class Stream : public BackendCursor {
+ public:
+  explicit Stream(std::shared_ptr<Server> s) : server_(std::move(s)) {
+    server_->streams.insert(this);
+  }
+  ~Stream() override {
+    end(false);
+    server_->streams.erase(this);
+  }
+
+  // Declares the cursor and fetches the first batch, so that an error of
+  // the statement belongs to the open.
+  Status start(const std::string& text, const std::vector<Oid>& types, const Bound& values) {
+    std::string why;
+    conn_ = server_->take(why);
+    if (!conn_) return server_->fail(err::kConnect, why);
+    Result r(PQexec(conn_, "BEGIN"));
+    if (!succeeded(r.get())) return server_->fail(conn_, r.get());
+    std::string declare = std::string("DECLARE ") + kCursorName + " NO SCROLL CURSOR FOR " + text;
+    r.reset(PQexecParams(conn_, declare.c_str(), values.count(), types.data(), values.values(),
+                         nullptr, nullptr, 0));
+    if (!succeeded(r.get())) return server_->fail(conn_, r.get());
+    return fetch();
+  }
+
+  Status next(Row& row) override {
+    if (final_ != 0) return final_;
+    if (next_ >= rows_) {
+      if (!conn_) return final_ = server_->closed();
+      if (rows_ < kBatchRows) {
+        end(true);
+        return final_ = kNotFound;
+      }
+      if (Status s = fetch(); s < 0) {
+        end(false);
+        return final_ = s;
+      }
+      if (rows_ == 0) {
+        end(true);
+        return final_ = kNotFound;
+      }
+    }
+    Status s = read_row(*server_, batch_.get(), next_, row);
+    ++next_;
+    --server_->buffered;
+    return s;
+  }
+
+  // The server is closing: the connection goes with it.
+  void drop() {
+    release_batch();
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+  }
+
+ private:
+  Status fetch() {
+    release_batch();
+    std::string fetch =
+        "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + std::string(kCursorName);
+    batch_.reset(PQexec(conn_, fetch.c_str()));
+    if (PQresultStatus(batch_.get()) != PGRES_TUPLES_OK) {
+      Status s = server_->fail(conn_, batch_.get());
+      batch_.reset();
+      return s;
+    }
+    rows_ = PQntuples(batch_.get());
+    server_->buffered += rows_;
+    return 0;
+  }
+
+  void release_batch() {
+    server_->buffered -= rows_ - next_;
+    batch_.reset();
+    rows_ = next_ = 0;
+  }
+
+  // Ends the read transaction (the cursor with it) and gives the connection
+  // back.
+  void end(bool finished) {
+    release_batch();
+    if (!conn_) return;
+    Result r(PQexec(conn_, finished ? "COMMIT" : "ROLLBACK"));
+    server_->give_back(conn_);
+    conn_ = nullptr;
+  }
+
+  std::shared_ptr<Server> server_;
+  PGconn* conn_ = nullptr;
+  Result batch_;
+  int rows_ = 0;
+  int next_ = 0;
+  Status final_ = 0;  // 100 or the error, once the rows are over
+};
+
+void Server::close() {
+  for (Stream* s : streams) s->drop();
+  for (PGconn* c : spares) PQfinish(c);
+  spares.clear();
+  if (main) PQfinish(main);
+  main = nullptr;
+}
+
+class PgStatement : public BackendStatement {
+ public:
+  PgStatement(std::shared_ptr<Server> s, std::string name, Translated sql, std::vector<Oid> types,
+              int columns)
+      : server_(std::move(s)),
+        name_(std::move(name)),
+        sql_(std::move(sql)),
+        types_(std::move(types)),
+        columns_(columns) {}
+  ~PgStatement() override {
+    if (server_->main) Result done(PQexec(server_->main, ("DEALLOCATE " + name_).c_str()));
+  }
+
+  Status open(const std::vector<Datum>& params, std::unique_ptr<BackendCursor>& out,
+              Reading how) override {
+    if (Status s = usable(params); s < 0) return s;
+    Bound values(params, sql_.params);
+    // A statement without rows has nothing to stream (and a server cursor
+    // takes only a select).
+    if (how == Reading::Stream && columns_ > 0) {
+      auto cursor = std::make_unique<Stream>(server_);
+      if (Status s = cursor->start(sql_.text, types_, values); s < 0) return s;
+      out = std::move(cursor);
+      return 0;
+    }
+    Result r(run(values));
+    if (!succeeded(r.get())) return server_->fail(server_->main, r.get());
+    out = std::make_unique<WholeCursor>(server_, std::move(r));
+    return 0;
+  }
+
+  Status execute(const std::vector<Datum>& params, long& rows) override {
+    if (Status s = usable(params); s < 0) return s;
+    Result r(run(Bound(params, sql_.params)));
+    if (!succeeded(r.get())) return server_->fail(server_->main, r.get());
+    const char* touched = PQcmdTuples(r.get());
+    rows = touched && *touched ? std::atol(touched) : 0;
+    return 0;
+  }
+
+  int column_count() const override { return columns_; }
+
+ private:
+  Status usable(const std::vector<Datum>& params) {
+    if (!server_->main) return server_->closed();
+    if (params.size() != types_.size())
+      return server_->fail(err::kOther, "The statement has " + std::to_string(types_.size()) +
+                                            " placeholders for " + std::to_string(params.size()) +
+                                            " values");
+    return 0;
+  }
+
+  PGresult* run(const Bound& values) {
+    return PQexecPrepared(server_->main, name_.c_str(), values.count(), values.values(), nullptr,
+                          nullptr, 0);
+  }
+
+  std::shared_ptr<Server> server_;
+  std::string name_;
+  Translated sql_;
+  std::vector<Oid> types_;  // as the server took them
+  int columns_;
+};
+
+// The placeholder (1-based) whose type the server could not determine, as
+// its message names it ("... parameter $2"), or 0.
+int undetermined_parameter(const PGresult* r) {
+  const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  if (!state || std::string_view(state) != "42P18") return 0;
+  const char* text = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+  std::string_view m = text ? text : "";
+  size_t dollar = m.rfind('$');
+  int n = 0;
+  if (dollar != std::string_view::npos)
+    std::from_chars(m.data() + dollar + 1, m.data() + m.size(), n);
+  return n > 0 ? n : -1;  // -1: undetermined, but the message names none
+}
+
+class PgBackend : public Backend {
+ public:
+  PgBackend(std::shared_ptr<Server> s, std::string description)
+      : server_(std::move(s)), description_(std::move(description)) {}
+  ~PgBackend() override { server_->close(); }
+
+  Dialect dialect() const override { return Dialect::Postgres; }
+
+  Status prepare(const Translated& sql, std::unique_ptr<BackendStatement>& out) override {
+    PGconn* c = server_->main;
+    if (!c) return server_->closed();
+    std::string name = "dunmaris_" + std::to_string(++server_->statements);
+    std::vector<Oid> types(sql.params.size(), 0);
+    for (;;) {
+      Result r(PQprepare(c, name.c_str(), sql.text.c_str(), int(types.size()), types.data()));
+      if (succeeded(r.get())) break;
+      // A placeholder the server cannot type from where it stands is text;
+      // each retry settles one more, so the loop ends.
+      int which = undetermined_parameter(r.get());
+      bool settled = false;
+      if (which > 0 && size_t(which) <= types.size() && types[which - 1] == 0) {
+        types[which - 1] = kText;
+        settled = true;
+      } else if (which != 0) {
+        for (Oid& t : types) {
+          if (t != 0) continue;
+          t = kText;
+          settled = true;
+        }
+      }
+      if (!settled) return server_->fail(c, r.get());
+    }
+    Result d(PQdescribePrepared(c, name.c_str()));
+    if (!succeeded(d.get())) return server_->fail(c, d.get());
+    for (size_t i = 0; i < types.size() && int(i) < PQnparams(d.get()); ++i)
+      types[i] = PQparamtype(d.get(), int(i));
+    int columns = PQnfields(d.get());
+    out = std::make_unique<PgStatement>(server_, std::move(name), sql, std::move(types), columns);
+    return 0;
+  }
+
+  Status exec_script(const std::string& script) override {
+    PGconn* c = server_->main;
+    if (!c) return server_->closed();
+    // The statements of one query string run as one transaction: all or
+    // nothing.
+    std::string text = with_char_collation(script, "\"C\"");
+    Result r(PQexec(c, text.c_str()));
+    Status s = succeeded(r.get()) ? 0 : server_->fail(c, r.get());
+    // A script that began a transaction of its own and failed inside it
+    // leaves it open; the programs' statements must not run in it.
+    if (PQtransactionStatus(c) != PQTRANS_IDLE) Result rollback(PQexec(c, "ROLLBACK"));
+    return s;
+  }
+
+  bool table_exists(const std::string& table) override {
+    PGconn* c = server_->main;
+    if (!c) return false;
+    const char* q =
+        "SELECT 1 FROM pg_catalog.pg_class WHERE relname = lower($1) "
+        "AND relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_catalog.pg_table_is_visible(oid)";
+    const char* values[] = {table.c_str()};
+    Result r(PQexecParams(c, q, 1, nullptr, values, nullptr, nullptr, 0));
+    return PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0;
+  }
+
+  std::string last_message() const override { return server_->message; }
+  std::string description() const override { return description_; }
+  long rows_buffered() const override { return server_->buffered; }
+
+ private:
+  std::shared_ptr<Server> server_;
+  std::string description_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> open_postgres(const std::string& url, const std::string& database,
+                                       Status& status, std::string& message) {
+  status = 0;
+  message.clear();
+  auto server = std::make_shared<Server>();
+  server->passwords = passwords_in(url);
+  auto refuse = [&](std::string_view why) -> std::unique_ptr<Backend> {
+    status = err::kConnect;
+    message = server->scrubbed(mask_url(url) + ": " + one_line(why));
+    return nullptr;
+  };
+
+  // The URI's own parameters; libpq adds its settings (PGHOST, PGUSER, a
+  // service file, ~/.pgpass) for whatever the URI leaves open.
+  char* parse_error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(url.c_str(), &parse_error);
+  if (!options) {
+    std::string why = parse_error ? parse_error : "out of memory";
+    PQfreemem(parse_error);
+    return refuse(why);
+  }
+  bool names_database = false;
+  for (PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val) continue;
+    std::string_view key = o->keyword;
+    if (key == "dbname" && !*o->val) continue;
+    if (key == "dbname") names_database = true;
+    if (key == "password") server->passwords.push_back(o->val);
+    server->keys.push_back(o->keyword);
+    server->values.push_back(o->val);
+  }
+  PQconninfoFree(options);
+  if (!names_database) {
+    server->keys.push_back("dbname");
+    server->values.push_back(database);
+  }
+  server->keys.push_back("fallback_application_name");
+  server->values.push_back("dunmaris");
+
+  std::string why;
+  server->main = server->connect(why);
+  if (!server->main) return refuse(why);
+  std::string where = mask_url(url);
+  if (!names_database) where += " (database " + database + ")";
+  where = server->scrubbed(where);
+  return std::make_unique<PgBackend>(std::move(server), std::move(where));
+}
+
+}  // namespace rt::sql
