@@ -1,5 +1,6 @@
-// Tests of the schema, the demo data and dbinit on a temporary SQLite file
-// named by DATABASE_URL. dbinit runs as the built program: it creates the
+// Tests of the schema, the demo data and dbinit on each backend: a temporary
+// SQLite file, and a new database on the PostgreSQL test server when one is
+// named, reached through DATABASE_URL. dbinit runs as the built program: it creates the
 // tables, refuses a database that has them, replaces them on request and
 // loads the demo month. The demo month is then read with the blender
 // schedule's own selects and the pump maintenance's query, to show that each
@@ -21,6 +22,7 @@
 #include "error/status.h"
 #include "sql/backend.h"
 #include "sql/sql.h"
+#include "support/test_database.h"
 #include "value/record.h"
 #include "value/value.h"
 
@@ -249,20 +251,17 @@ DbinitRun dbinit(const std::string& args) {
   return r;
 }
 
-class SchemaTest : public ::testing::Test {
+class SchemaTest : public ::testing::TestWithParam<testdb::Backend> {
  protected:
+  SchemaTest() : db_(GetParam(), testdb::Contents::Empty), file_(db_.dir() + "/dunmaris.db") {}
   void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/schema_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    db_ = dir_ / "dunmaris.db";
-    setenv("DATABASE_URL", db_.c_str(), 1);
+    // DATABASE_URL names the new database; on SQLite dbinit is to create
+    // the file itself.
+    rt::disconnect();
+    if (!postgres()) fs::remove(file_);
   }
-  void TearDown() override {
-    if (rt::connected()) rt::disconnect();
-    fs::remove_all(dir_);
-  }
+
+  bool postgres() const { return GetParam() == testdb::Backend::Postgres; }
 
   // dbinit runs in a process of its own: the test holds the database open
   // only between runs.
@@ -276,12 +275,13 @@ class SchemaTest : public ::testing::Test {
   }
 
   rt::FaultTrap trap_;  // a failing statement fails the test instead of ending it
-  fs::path dir_, db_;
+  testdb::TestDatabase db_;
+  fs::path file_;  // the SQLite file
 };
 
 // --- dbinit ----------------------------------------------------------------------
 
-TEST_F(SchemaTest, DbinitCreatesEveryTableEmpty) {
+TEST_P(SchemaTest, DbinitCreatesEveryTableEmpty) {
   DbinitRun r = dbinit("");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(std::set<std::string>(schema::table_names().begin(), schema::table_names().end()),
@@ -293,7 +293,7 @@ TEST_F(SchemaTest, DbinitCreatesEveryTableEmpty) {
   }
 }
 
-TEST_F(SchemaTest, DbinitRefusesADatabaseWithTheTablesAndChangesNothing) {
+TEST_P(SchemaTest, DbinitRefusesADatabaseWithTheTablesAndChangesNothing) {
   ASSERT_EQ(dbinit("").status, 0);
   open();
   rt::execute("INSERT INTO sys_zip (zip_code, city, state) VALUES ('49503', 'Grand Rapids', 'MI')");
@@ -311,7 +311,7 @@ TEST_F(SchemaTest, DbinitRefusesADatabaseWithTheTablesAndChangesNothing) {
   }
 }
 
-TEST_F(SchemaTest, DbinitRefusesWhenOnlyOneOfTheTablesExists) {
+TEST_P(SchemaTest, DbinitRefusesWhenOnlyOneOfTheTablesExists) {
   // A database that some other tool made, holding a pump table of its own.
   ASSERT_EQ(rt::try_connect("dunmaris", {.create = true}), 0) << rt::sqlca.sqlerrm;
   rt::execute("CREATE TABLE rs_pump (pump INTEGER)");
@@ -336,7 +336,7 @@ TEST_F(SchemaTest, DbinitRefusesWhenOnlyOneOfTheTablesExists) {
       << rt::sqlca.sqlerrm;
 }
 
-TEST_F(SchemaTest, DbinitReplaceDropsTheRowsAndRecreates) {
+TEST_P(SchemaTest, DbinitReplaceDropsTheRowsAndRecreates) {
   ASSERT_EQ(dbinit("--demo").status, 0);
   open();
   ASSERT_GT(count("rs_pump"), 0);
@@ -355,14 +355,14 @@ TEST_F(SchemaTest, DbinitReplaceDropsTheRowsAndRecreates) {
   EXPECT_EQ(count("rs_pump"), 12);
 }
 
-TEST_F(SchemaTest, DbinitDemoLeavesRowsInEveryTable) {
+TEST_P(SchemaTest, DbinitDemoLeavesRowsInEveryTable) {
   DbinitRun r = dbinit("--demo");
   ASSERT_EQ(r.status, 0) << r.output;
   open();
   for (const std::string& t : kTables) EXPECT_GT(count(t), 0) << t;
 }
 
-TEST_F(SchemaTest, DbinitHelpAndUnknownArguments) {
+TEST_P(SchemaTest, DbinitHelpAndUnknownArguments) {
   struct Case {
     const char* args;
     int status;
@@ -374,19 +374,32 @@ TEST_F(SchemaTest, DbinitHelpAndUnknownArguments) {
     DbinitRun r = dbinit(c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_NE(r.output.find(c.text), std::string::npos) << c.args << ": " << r.output;
-    EXPECT_FALSE(fs::exists(db_)) << c.args << ": no database is touched";
+    if (!postgres()) {
+      EXPECT_FALSE(fs::exists(file_)) << c.args << ": no database is touched";
+    } else {
+      open();
+      EXPECT_TRUE(schema::existing_tables().empty()) << c.args << ": no database is touched";
+      close();
+    }
   }
 }
 
-TEST_F(SchemaTest, DbinitFailureGivesTheRuntimeReport) {
-  // A database where nothing can be created: a directory in place of the file.
-  fs::create_directory(db_);
+TEST_P(SchemaTest, DbinitFailureGivesTheRuntimeReport) {
+  if (postgres()) {
+    // A database that does not exist on the server, reached with a password.
+    std::string url = testdb::with_database(db_.url(), "nosuch_dunmaris") + "&password=s3cret";
+    setenv("DATABASE_URL", url.c_str(), 1);
+  } else {
+    // A database where nothing can be created: a directory in place of the file.
+    fs::create_directory(file_);
+  }
   DbinitRun r = dbinit("");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("Program stopped in module"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("s3cret"), std::string::npos) << r.output;
 }
 
-TEST_F(SchemaTest, PumpAndCompanyColumnsStandInTheirOrderWithTheirTypes) {
+TEST_P(SchemaTest, PumpAndCompanyColumnsStandInTheirOrderWithTheirTypes) {
   // The pump maintenance reads "rs_pump.*" and inserts without a column
   // list, and the schedule reads "co_company_name.*": both bind by position.
   struct Case {
@@ -416,15 +429,24 @@ TEST_F(SchemaTest, PumpAndCompanyColumnsStandInTheirOrderWithTheirTypes) {
         "con_tax_flag CHAR(1)", "con_state_tax_id CHAR(10)", "con_fiscal_month INTEGER",
         "con_toll_free CHAR(14)", "con_dispatch_phone CHAR(14)"}},
   };
+  // Each column's name and type as the database itself describes it.
+  const char* columns_of =
+      postgres()
+          ? "SELECT column_name, CASE data_type "
+            "WHEN 'character' THEN 'CHAR(' || character_maximum_length || ')' "
+            "WHEN 'numeric' THEN 'DECIMAL(' || numeric_precision || ',' || numeric_scale || ')' "
+            "ELSE upper(data_type) END "
+            "FROM information_schema.columns WHERE table_name = ? ORDER BY ordinal_position"
+          : "SELECT name, type FROM pragma_table_info(?) ORDER BY cid";
   ASSERT_EQ(dbinit("").status, 0);
   open();
   for (const Case& c : cases) {
     rt::Cursor columns;
-    columns.declare(std::string("SELECT name, type FROM pragma_table_info('") + c.table +
-                    "') ORDER BY cid");
+    columns.declare(columns_of);
+    rt::Char<20> table = c.table;
     rt::Char<40> name, type;
     std::vector<std::string> got;
-    for ([[maybe_unused]] auto& r : columns.each({}, rt::into(name, type)))
+    for ([[maybe_unused]] auto& r : columns.each(rt::args(table), rt::into(name, type)))
       got.push_back(name.clipped() + " " + type.clipped());
     EXPECT_EQ(got, c.columns) << c.table;
   }
@@ -432,18 +454,15 @@ TEST_F(SchemaTest, PumpAndCompanyColumnsStandInTheirOrderWithTheirTypes) {
 
 // --- the demo month through the programs' statements -------------------------------
 
-class DemoMonth : public SchemaTest {
+class DemoMonth : public ::testing::TestWithParam<testdb::Backend> {
  protected:
-  void SetUp() override {
-    SchemaTest::SetUp();
-    ASSERT_EQ(rt::try_connect("dunmaris", {.create = true}), 0) << rt::sqlca.sqlerrm;
-    ASSERT_EQ(schema::create_tables(), 0) << rt::sqlca.sqlerrm;
-    ASSERT_EQ(schema::load_demo(), 0) << rt::sqlca.sqlerrm;
-  }
+  void SetUp() override { ASSERT_EQ(schema::load_demo(), 0) << rt::sqlca.sqlerrm; }
+  rt::FaultTrap trap_;  // a failing statement fails the test instead of ending it
+  testdb::TestDatabase db_{GetParam(), testdb::Contents::Schema};
   Period period_;
 };
 
-TEST_F(DemoMonth, WholesalePurchasesPassAndFailTheBlendCheck) {
+TEST_P(DemoMonth, WholesalePurchasesPassAndFailTheBlendCheck) {
   rt::Cursor c_ws_purchase;
   c_ws_purchase.declare(kWsPurchase);
   WsPurchase row;
@@ -459,7 +478,7 @@ TEST_F(DemoMonth, WholesalePurchasesPassAndFailTheBlendCheck) {
   EXPECT_EQ(out.no_blends, (std::set<long long>{310006}));
 }
 
-TEST_F(DemoMonth, RetailPurchasesAndSalesExist) {
+TEST_P(DemoMonth, RetailPurchasesAndSalesExist) {
   rt::Cursor c_rs_purchase;
   c_rs_purchase.declare(kRsPurchase);
   RsPurchase pur;
@@ -487,7 +506,7 @@ TEST_F(DemoMonth, RetailPurchasesAndSalesExist) {
   EXPECT_EQ(retail_sales, (std::set<long long>{310008}));
 }
 
-TEST_F(DemoMonth, PumpQueryFindsTheDozenPumpsInOrder) {
+TEST_P(DemoMonth, PumpQueryFindsTheDozenPumpsInOrder) {
   rt::Cursor c_maint;
   c_maint.declare(std::string(kPumpQueryHead) + "1=1" + kPumpQueryTail);
   Pump pump;
@@ -524,7 +543,7 @@ TEST_F(DemoMonth, PumpQueryFindsTheDozenPumpsInOrder) {
   }
 }
 
-TEST_F(DemoMonth, CompanyRowSiteParametersAndDescriptions) {
+TEST_P(DemoMonth, CompanyRowSiteParametersAndDescriptions) {
   Company company;
   rt::Char<30> city;
   rt::Char<2> state;
@@ -560,7 +579,7 @@ TEST_F(DemoMonth, CompanyRowSiteParametersAndDescriptions) {
   }
 }
 
-TEST_F(DemoMonth, CharColumnsCompareIgnoringTrailingBlanks) {
+TEST_P(DemoMonth, CharColumnsCompareIgnoringTrailingBlanks) {
   rt::Char<30> city;
   // A bound CHAR(10) code holds trailing blanks, the stored zip code none.
   rt::select_one("SELECT city FROM sys_zip WHERE zip_code=?", rt::args(rt::Char<10>("49503")),
@@ -578,5 +597,10 @@ TEST_F(DemoMonth, CharColumnsCompareIgnoringTrailingBlanks) {
                             "VALUES ('49503  ', 'Elsewhere', 'MI')"),
             rt::err::kUnique);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, SchemaTest, ::testing::ValuesIn(testdb::backends()),
+                         testdb::param_name);
+INSTANTIATE_TEST_SUITE_P(Backends, DemoMonth, ::testing::ValuesIn(testdb::backends()),
+                         testdb::param_name);
 
 }  // namespace
