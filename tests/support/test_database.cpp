@@ -51,6 +51,10 @@ std::string name(Backend b) {
   return b == Backend::SQLite ? "SQLite" : "Postgres";
 }
 
+void PrintTo(Backend b, std::ostream* out) {
+  *out << name(b);
+}
+
 std::vector<Backend> backends() {
   if (!pg_server().empty()) return {Backend::SQLite, Backend::Postgres};
   if (pg_required()) {

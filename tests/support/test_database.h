@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,8 @@ namespace testdb {
 enum class Backend { SQLite, Postgres };
 
 std::string name(Backend b);
+// How a test's parameter shows in test lists and failures.
+void PrintTo(Backend b, std::ostream* out);
 std::vector<Backend> backends();
 // For INSTANTIATE_TEST_SUITE_P: "SQLite", "Postgres".
 std::string param_name(const ::testing::TestParamInfo<Backend>& info);
