@@ -4,13 +4,44 @@
 #include <gtest/gtest.h>
 
 #include "bdsched/bdsched_fixture.h"
+#include "bdsched/format_asciifile_report.h"
 
 namespace bdsched::testing {
 namespace {
 
 constexpr const char* kCompanyName = "Lakeshore Fuel Co";
 
-using Outputs_ = BdschedTest;
+// A federal id as the state file writes it: the separator in the third
+// position goes, an id of digits is written whole; the retail purchase and
+// sales records keep the first two positions even when they are blank.
+TEST(StateFedId, SeparatorDroppedDigitsKept) {
+  struct Case {
+    const char* id;  // nullptr: NULL
+    bool keep_first_two;
+    const char* expected;
+  } cases[] = {
+      {"38-2719034", false, "382719034"},
+      {"38-2719034", true, "382719034"},
+      {"38 2719034", true, "382719034"},
+      {"382719034", false, "382719034"},
+      {"12345678901", true, "12345678901"},
+      {"3", false, "3"},
+      {"3", true, "3 "},
+      {nullptr, false, ""},
+      {nullptr, true, "  "},
+  };
+  for (const Case& c : cases) {
+    rt::Char<11> id;
+    if (c.id) id = c.id;
+    EXPECT_EQ(state_fed_id(id, c.keep_first_two), c.expected)
+        << (c.id ? c.id : "NULL") << (c.keep_first_two ? ", first two kept" : "");
+  }
+  // The filer's FEIN is kept in 15 characters; the state takes 11 at most.
+  EXPECT_EQ(state_fed_id(rt::Char<15>("123456789012345"), true), "12345678901");
+  EXPECT_EQ(state_fed_id(rt::Char<15>("12-345678901234"), true), "1234567890");
+}
+
+using RunOutputs = BdschedTest;
 
 // November 2026, the codes entered as "b05 b20 b05 d20": B05 stands twice.
 //   409990  in October: outside the period
@@ -23,7 +54,7 @@ using Outputs_ = BdschedTest;
 //   410007  B05 lifted as kerosene, which has no tax class
 //   410008  B20 into the Holland store: a retail purchase, sold as "Retail Sale"
 //   410009  B05 into the store, bought blended: no blend of ours
-TEST_P(Outputs_, AMonthOfEveryKindOfRow) {
+TEST_P(RunOutputs, AMonthOfEveryKindOfRow) {
   add({
       {409990,
        "2026-10-29",
@@ -360,7 +391,7 @@ TEST_P(Outputs_, AMonthOfEveryKindOfRow) {
 // Holland store took a blend. The state file begins with the zero-activity
 // record; the retail and sales records after it carry the company's name
 // and place; the printed schedule is complete all the same.
-TEST_P(Outputs_, AMonthWithoutWholesaleActivity) {
+TEST_P(RunOutputs, AMonthWithoutWholesaleActivity) {
   add({
       {420001, "2026-12-02", 1001, "C", 6001, 111, {{111, 5001, "4000"}}, "4000"},
       {420002, "2026-12-03", 2, "I", 6001, 112, {{101, 5001, "3200"}, {103, 5002, "800"}}, "4000"},
@@ -429,7 +460,7 @@ TEST_P(Outputs_, AMonthWithoutWholesaleActivity) {
 // The gallons of one delivery in each kind of line: two wholesale lines,
 // two retail lines and one sales line of the same value, as the printed
 // mask "---,--#" and the state file's masks write it.
-TEST_P(Outputs_, GallonsAsPrintedAndFiled) {
+TEST_P(RunOutputs, GallonsAsPrintedAndFiled) {
   struct Case {
     const char* gallons;
     const char* printed;    // "---,--#"
@@ -500,7 +531,7 @@ TEST_P(Outputs_, GallonsAsPrintedAndFiled) {
 // Forty wholesale lines: page 1 holds 35 of them after its header, page 2
 // begins with an empty line in place of the printer command and carries
 // the rest, the totals over both pages.
-TEST_P(Outputs_, PageBreakAfterThirtyFiveLines) {
+TEST_P(RunOutputs, PageBreakAfterThirtyFiveLines) {
   std::vector<Delivery> month;
   for (int i = 0; i < 20; ++i)
     month.push_back({440000 + i,
@@ -553,7 +584,7 @@ TEST_P(Outputs_, PageBreakAfterThirtyFiveLines) {
   EXPECT_EQ(state.size(), 60u) << "the state file has no pages: 40 purchases, 20 sales";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Outputs_, ::testing::ValuesIn(testdb::backends()),
+INSTANTIATE_TEST_SUITE_P(Backends, RunOutputs, ::testing::ValuesIn(testdb::backends()),
                          testdb::param_name);
 
 }  // namespace
