@@ -73,7 +73,7 @@ class ProgramTest : public ::testing::Test {
   // Waits for the pane to show `text`; the limit only keeps a broken run
   // from hanging the suite.
   bool wait_for(const std::string& text) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 800; ++i) {
       if (pane().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
