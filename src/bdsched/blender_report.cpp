@@ -89,6 +89,7 @@ void blender_report() {
   blender.start(lv_tmpfile.clipped());
   ascii.start(mv_rec_parm.path.clipped());
   lv_cnt = 0;
+  // Drawn now: the run reads no key before the output menu.
   rt::message("Processing report... Please wait");
   rt::refresh();
 
