@@ -3,6 +3,7 @@
 #include "screen/help.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -28,7 +29,9 @@ class HelpTest : public testing::ScreenTest {
   }
   ~HelpTest() override { std::remove(path_.c_str()); }
 
-  std::string path_ = ::testing::TempDir() + "screen_help_test.hlp";
+  // One file per process: ctest runs the cases side by side.
+  std::string path_ =
+      ::testing::TempDir() + "screen_help_test_" + std::to_string(::getpid()) + ".hlp";
 };
 
 TEST_F(HelpTest, ReadsOneNumberedMessage) {
