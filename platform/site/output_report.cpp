@@ -249,7 +249,11 @@ void output_report(const rt::Char<20>& file, const rt::Integer& rows, const std:
   const std::string said = "Report finished: " + count + (count == "1" ? " row" : " rows") +
                            (text.empty() ? "" : ". " + text);
   rt::Menu menu("Output");
-  menu.option("View", "View the report on the screen", [&] { view(path); });
+  menu.option("View", "View the report on the screen", [&] {
+    rt::message("");  // the message line stands over the pager's last report line
+    view(path);
+    rt::message(said);
+  });
   menu.option("Print", "Print the report with \"" + print_command() + "\"", [&] { print(path); });
   menu.option("Save", "Save a copy of the report in a file", [&] { save(path); });
   menu.option("Exit", "Leave the output menu", [&] { menu.exit(); });

@@ -169,6 +169,7 @@ TEST_P(SiteTest, OutputMenuSavesAndPrints) {
   vt.check([&] {
     EXPECT_EQ(vt.line(1), ".&l1O");
     EXPECT_EQ(vt.line(2), "Blender Schedule of Sales and Purchases");
+    EXPECT_EQ(vt.line(22), "") << "no message over the report's lines";
   });
   vt.press(rt::key::Escape);
   vt.type("S");  // again, onto the existing copy: refused by default
