@@ -54,7 +54,7 @@ constexpr Oid kNumeric = 1700;
 // Rows a forward cursor fetches at a time: small enough to hold, large
 // enough that a report spends its time on rows, not on round trips.
 constexpr int kBatchRows = 500;
-constexpr size_t kSpareConnections = 2;
+constexpr size_t kSpareConnections = 1;  // the programs read one cursor at a time
 constexpr const char* kCursorName = "dunmaris_rows";
 
 // Settings every connection runs with: dates as yyyy-mm-dd, and a backslash
