@@ -137,10 +137,14 @@ TEST(SqlDefaults, DatabaseUrlUnsetMeansAFileNamedForTheDatabase) {
 TEST_P(Sql, UrlForms) {
   // {DATABASE_URL, the name connected to, the description}
   std::vector<std::tuple<std::string, std::string, std::string>> forms;
+  std::string database;  // on PostgreSQL
   if (postgres()) {
-    std::string url = db_.url();  // postgresql:///<database>?host=...
-    std::string database = url.substr(14, url.find('?') - 14);
-    std::string other = "postgres" + url.substr(10);
+    Char<64> current;
+    ASSERT_EQ(select_one("SELECT current_database()", {}, into(current)), 0);
+    database = current.clipped();
+    std::string url = db_.url();
+    std::string other = url.rfind("postgresql://", 0) == 0 ? "postgres://" + url.substr(13)
+                                                           : "postgresql://" + url.substr(11);
     std::string unnamed = testdb::with_database(url, "");
     forms = {{url, "dunmaris", url},
              {other, "dunmaris", other},
@@ -159,6 +163,29 @@ TEST_P(Sql, UrlForms) {
     EXPECT_TRUE(backend().table_exists("pump"));
     EXPECT_FALSE(backend().table_exists("rs_pump"));
   }
+
+  // libpq's own settings fill in what the URI leaves open, as for psql: the
+  // test server's "postgresql:///db?host=...&port=...&user=..." as PGHOST,
+  // PGPORT and PGUSER under a bare URI.
+  std::string url = db_.url();
+  if (!postgres() || url.rfind("postgresql:///", 0) != 0) return;
+  std::vector<std::string> set;
+  for (size_t at = url.find('?'); at != std::string::npos; at = url.find('&', at + 1)) {
+    std::string item = url.substr(at + 1, url.find('&', at + 1) - at - 1);
+    size_t eq = item.find('=');
+    for (const char* key : {"host", "port", "user"}) {
+      if (item.substr(0, eq) != key) continue;
+      std::string env = std::string("PG") + key;
+      for (char& c : env) c = char(toupper(static_cast<unsigned char>(c)));
+      setenv(env.c_str(), item.substr(eq + 1).c_str(), 1);
+      set.push_back(env);
+    }
+  }
+  setenv("DATABASE_URL", "postgresql://", 1);
+  Status s = try_connect(database);
+  for (const std::string& env : set) unsetenv(env.c_str());
+  ASSERT_EQ(s, 0) << sqlca.sqlerrm;
+  EXPECT_TRUE(backend().table_exists("pump"));
 }
 
 // --- values in and out -------------------------------------------------------
