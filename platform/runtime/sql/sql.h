@@ -54,7 +54,8 @@ struct ConnectOptions {
 
 // Opens database `name` where the setting DATABASE_URL points: a SQLite file
 // path or "sqlite:" URI (default: "<name>.db" in the current directory), or a
-// "postgresql://" URI. A failure goes to the standard error check.
+// "postgresql://" URI (database `name` on that server when the URI names
+// none). A failure goes to the standard error check.
 void connect(std::string_view name, ConnectOptions opt = {}, Loc loc = Loc::current());
 // The same, leaving the outcome to the caller (dbinit, tests).
 Status try_connect(std::string_view name, ConnectOptions opt = {});
@@ -98,7 +99,9 @@ class Prepared {
   unsigned gen_ = 0;  // the connection it was prepared on
 };
 
-// A forward cursor: rows come from the database as they are fetched.
+// A forward cursor: rows come from the database as they are fetched, a batch
+// at a time, so a report over many rows never holds them all; other
+// statements may run while it is open.
 class Cursor {
  public:
   Cursor();
