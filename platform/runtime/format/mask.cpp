@@ -55,18 +55,18 @@ MaskSpec parse_mask(std::string_view mask) {
   return s;
 }
 
-std::string format_number(const Numeric& v, const MaskSpec& spec) {
-  if (v.is_null()) return std::string(spec.width, ' ');
-  Number n = v.number().rounded(spec.frac_positions).rescaled_up(spec.frac_positions);
+std::string format_number(const Numeric& v, const MaskSpec& parsed) {
+  if (v.is_null()) return std::string(parsed.width, ' ');
+  Number n = v.number().rounded(parsed.frac_positions).rescaled_up(parsed.frac_positions);
   bool negative = n.is_negative() && !n.is_zero();
-  std::string all = n.abs_digits(spec.frac_positions);
-  std::string frac = all.substr(all.size() - spec.frac_positions);
-  std::string whole = all.substr(0, all.size() - spec.frac_positions);
+  std::string all = n.abs_digits(parsed.frac_positions);
+  std::string frac = all.substr(all.size() - parsed.frac_positions);
+  std::string whole = all.substr(0, all.size() - parsed.frac_positions);
   if (whole == "0" || whole.empty()) whole.clear();  // a leading zero is no digit of its own
-  int capacity = spec.int_positions - (spec.floating_minus ? 1 : 0);
-  if (int(whole.size()) > capacity) return std::string(spec.width, '*');
+  int capacity = parsed.int_positions - (parsed.floating_minus ? 1 : 0);
+  if (int(whole.size()) > capacity) return std::string(parsed.width, '*');
 
-  const auto& items = spec.items;
+  const auto& items = parsed.items;
   std::vector<Cell> cells(items.size());
   size_t point = items.size();
   for (size_t i = 0; i < items.size(); ++i)
@@ -130,7 +130,7 @@ std::string format_number(const Numeric& v, const MaskSpec& spec) {
       cells[k].dropped = true;
     }
   }
-  if (negative && spec.floating_minus) {
+  if (negative && parsed.floating_minus) {
     // The sign takes the nearest room to the left of the first digit.
     size_t first = point;
     for (size_t k = 0; k < point; ++k)
@@ -147,7 +147,7 @@ std::string format_number(const Numeric& v, const MaskSpec& spec) {
       }
       break;
     }
-    if (!placed) return std::string(spec.width, '*');
+    if (!placed) return std::string(parsed.width, '*');
   }
   std::string out;
   for (const Cell& c : cells)

@@ -39,7 +39,7 @@ struct MaskSpec {
 
 MaskSpec parse_mask(std::string_view mask);
 
-std::string format_number(const Numeric& v, const MaskSpec& spec);
+std::string format_number(const Numeric& v, const MaskSpec& parsed);
 std::string format_date(const Value& v, std::string_view mask);
 
 // Formats any variable with a mask: a DATE with a date mask, a number with a
