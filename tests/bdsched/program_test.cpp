@@ -11,24 +11,17 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "bdsched/listing.h"
+#include "support/tmux_session.h"
 
 namespace bdsched::testing {
 namespace {
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using tmuxtest::output_of;
 
 // Today as the state file stamps it: yyyymmdd and six zeros.
 std::string stamp_of_today() {
@@ -43,7 +36,7 @@ std::string stamp_of_today() {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+    if (!tmuxtest::tmux_available())
       GTEST_SKIP() << "tmux is not installed: the run on a real terminal is skipped";
     const char* bin = std::getenv("DUNMARIS_BIN_DIR");
     ASSERT_TRUE(bin && *bin) << "DUNMARIS_BIN_DIR names the built programs";
@@ -55,32 +48,21 @@ class ProgramTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ + "/home");
     env_ = "HOME=" + dir_ + "/home DATABASE_URL=" + dir_ + "/dunmaris.db TMPDIR=" + dir_;
     ASSERT_EQ(std::system(("env " + env_ + " " + bin_ + "/dbinit --demo >/dev/null").c_str()), 0);
-    tmux_ = "tmux -L bdsched_program_" + std::to_string(::getpid()) + " -f /dev/null ";
-    ASSERT_EQ(std::system((tmux_ + "new-session -d -x 80 -y 24 -s clerk \"env PS1='clerk$ ' " +
-                           env_ + " sh\"")
-                              .c_str()),
-              0);
+    tmux_ = std::make_unique<tmuxtest::TmuxSession>("bdsched_program",
+                                                    "env PS1='clerk$ ' " + env_ + " sh");
+    ASSERT_TRUE(tmux_->started());
   }
   void TearDown() override {
-    if (!tmux_.empty()) std::system((tmux_ + "kill-server 2>/dev/null").c_str());
+    tmux_.reset();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
-  void keys(const std::string& args) {
-    std::system((tmux_ + "send-keys -t clerk " + args).c_str());
-  }
-  std::string pane() { return output_of(tmux_ + "capture-pane -p -t clerk"); }
-  // Waits for the pane to show `text`; the limit only keeps a broken run
-  // from hanging the suite.
-  bool wait_for(const std::string& text) {
-    for (int i = 0; i < 800; ++i) {
-      if (pane().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
+  void keys(const std::string& args) { tmux_->keys(args); }
+  std::string pane() { return tmux_->pane(); }
+  bool wait_for(const std::string& text) { return tmux_->wait_for(text); }
 
-  std::string bin_, dir_, env_, tmux_;
+  std::string bin_, dir_, env_;
+  std::unique_ptr<tmuxtest::TmuxSession> tmux_;
 };
 
 TEST_F(ProgramTest, TheClerkFilesNovember) {

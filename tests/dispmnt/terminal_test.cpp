@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,31 +18,17 @@
 
 #include "error/status.h"
 #include "sql/sql.h"
+#include "support/tmux_session.h"
 #include "value/value.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-std::string sh_quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using tmuxtest::sh_quoted;
 
 class DispmntTerminalTest : public ::testing::Test {
  public:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+    if (!tmuxtest::tmux_available())
       GTEST_SKIP() << "tmux is not installed: the test on a real terminal is skipped";
     const char* bin = std::getenv("DUNMARIS_BIN_DIR");
     ASSERT_TRUE(bin && *bin) << "DUNMARIS_BIN_DIR names the folder of the built programs";
@@ -56,22 +43,20 @@ class DispmntTerminalTest : public ::testing::Test {
               0);
     ::setenv("DATABASE_URL", db_.c_str(), 1);
     ASSERT_EQ(rt::try_connect("dunmaris"), 0);
-    tmux_ = "tmux -L dunmaris_dispmnt_" + std::to_string(::getpid()) + " -f /dev/null ";
-    ASSERT_EQ(
-        std::system((tmux_ + "new-session -d -x 80 -y 24 -s pump \"env PS1='pump$ ' sh\"").c_str()),
-        0);
+    tmux_ = std::make_unique<tmuxtest::TmuxSession>("dunmaris_dispmnt", "env PS1='pump$ ' sh");
+    ASSERT_TRUE(tmux_->started());
   }
   void TearDown() override {
     rt::disconnect();
     ::unsetenv("DATABASE_URL");
-    if (tmux_.empty()) return;
-    std::system((tmux_ + "kill-server 2>/dev/null").c_str());
+    if (!tmux_) return;
+    tmux_.reset();
     std::filesystem::remove_all(dir_);
   }
 
-  void keys(const std::string& args) { std::system((tmux_ + "send-keys -t pump " + args).c_str()); }
-  void text(const std::string& s) { keys("-l " + sh_quoted(s)); }
-  std::string pane() { return run(tmux_ + "capture-pane -p -t pump"); }
+  void keys(const std::string& args) { tmux_->keys(args); }
+  void text(const std::string& s) { tmux_->text(s); }
+  std::string pane() { return tmux_->pane(); }
   // Line n of the pane (from 1).
   std::string line(int n) {
     std::istringstream in(pane());
@@ -102,7 +87,8 @@ class DispmntTerminalTest : public ::testing::Test {
     return s == 0 ? price.to_text() : "";
   }
 
-  std::string bin_, dir_, db_, tmux_;
+  std::string bin_, dir_, db_;
+  std::unique_ptr<tmuxtest::TmuxSession> tmux_;
 };
 
 TEST_F(DispmntTerminalTest, StoreStaffFindBrowseAddChangeAndDelete) {

@@ -11,21 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
-namespace {
+#include "support/tmux_session.h"
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+namespace {
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
@@ -36,38 +28,28 @@ std::string read_file(const std::string& path) {
 class TerminalTest : public ::testing::Test {
  public:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+    if (!tmuxtest::tmux_available())
       GTEST_SKIP() << "tmux is not installed: the test on a real terminal is skipped";
     demo_ = SCREEN_DEMO;
     ASSERT_TRUE(std::filesystem::exists(demo_)) << demo_;
     dir_ = ::testing::TempDir() + "screen_terminal_" + std::to_string(::getpid());
     std::filesystem::create_directories(dir_);
-    tmux_ = "tmux -L dunmaris_screen_" + std::to_string(::getpid()) + " -f /dev/null ";
-    ASSERT_EQ(
-        std::system((tmux_ + "new-session -d -x 80 -y 24 -s demo \"env PS1='demo$ ' sh\"").c_str()),
-        0);
+    tmux_ = std::make_unique<tmuxtest::TmuxSession>("dunmaris_screen", "env PS1='demo$ ' sh");
+    ASSERT_TRUE(tmux_->started());
   }
   void TearDown() override {
-    if (tmux_.empty()) return;
-    std::system((tmux_ + "kill-server 2>/dev/null").c_str());
+    if (!tmux_) return;
+    tmux_.reset();
     std::filesystem::remove_all(dir_);
   }
 
-  void keys(const std::string& args) { std::system((tmux_ + "send-keys -t demo " + args).c_str()); }
-  std::string pane() { return run(tmux_ + "capture-pane -p -t demo"); }
-  bool alternate_screen() { return run(tmux_ + "display -p -t demo '#{alternate_on}'") == "1\n"; }
+  void keys(const std::string& args) { tmux_->keys(args); }
+  std::string pane() { return tmux_->pane(); }
+  bool alternate_screen() { return tmux_->alternate_screen(); }
+  bool wait_for(const std::string& text) { return tmux_->wait_for(text, 400); }
 
-  // Waits for the pane to show `text`; the limit only keeps a broken run
-  // from hanging the suite.
-  bool wait_for(const std::string& text) {
-    for (int i = 0; i < 400; ++i) {
-      if (pane().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
-
-  std::string demo_, dir_, tmux_;
+  std::string demo_, dir_;
+  std::unique_ptr<tmuxtest::TmuxSession> tmux_;
 };
 
 TEST_F(TerminalTest, EveryWayOutGivesTheTerminalBack) {
@@ -132,7 +114,7 @@ TEST_F(TerminalTest, ATerminalThatCannotServeIsRefusedPlainly) {
       {"input not a terminal", "true | ", "This program needs a terminal"},
       {"too small", "", "The screen must be at least 24 lines by 80 columns"},
   };
-  std::system((tmux_ + "resize-window -t demo -x 70 -y 20").c_str());
+  tmux_->command("resize-window -t t -x 70 -y 20");
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,88 @@
+// A private tmux server for the tests that run a built program on a real
+// terminal: one 80x24 session, keys sent to it, its screen read back.
+//
+//   tmuxtest::TmuxSession t("bdsched", "env PS1='clerk$ ' sh");
+//   t.keys("'build/bin/bdsched' Enter");
+//   ASSERT_TRUE(t.wait_for("Michigan Blender Report")) << t.pane();
+//
+// Each session has a socket of its own (the name and the process id), so
+// tests may run side by side; the server goes when the object does.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace tmuxtest {
+
+// What a shell command prints on its standard output.
+inline std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// `s` as one word for /bin/sh.
+inline std::string sh_quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+inline bool tmux_available() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+class TmuxSession {
+ public:
+  // Starts the server with one session running `shell_command`; started()
+  // says whether it came up.
+  TmuxSession(const std::string& name, const std::string& shell_command)
+      : tmux_("tmux -L " + name + "_" + std::to_string(::getpid()) + " -f /dev/null ") {
+    started_ =
+        std::system(
+            (tmux_ + "new-session -d -x 80 -y 24 -s t " + sh_quoted(shell_command)).c_str()) == 0;
+  }
+  ~TmuxSession() { (void)std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  bool started() const { return started_; }
+  // Arguments of tmux send-keys: key names, or quoted text.
+  void keys(const std::string& args) const {
+    (void)std::system((tmux_ + "send-keys -t t " + args).c_str());
+  }
+  // Text typed as it stands.
+  void text(const std::string& s) const { keys("-l " + sh_quoted(s)); }
+  std::string pane() const { return output_of(tmux_ + "capture-pane -p -t t"); }
+  bool alternate_screen() const {
+    return output_of(tmux_ + "display -p -t t '#{alternate_on}'") == "1\n";
+  }
+  // Any other tmux command on this server, e.g. "resize-window -t t -x 70 -y 20".
+  int command(const std::string& args) const { return std::system((tmux_ + args).c_str()); }
+
+  // Waits for the screen to show `text`; the limit only keeps a broken run
+  // from hanging the suite.
+  bool wait_for(const std::string& text, int tries = 800) const {
+    for (int i = 0; i < tries; ++i) {
+      if (pane().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+ private:
+  std::string tmux_;
+  bool started_ = false;
+};
+
+}  // namespace tmuxtest
