@@ -53,15 +53,17 @@ std::string module_of(const std::source_location& loc) {
 }
 
 std::string Fault::report() const {
-  std::string s = "Program stopped in module " + module + " at line " + std::to_string(line) +
-                  ": status " + std::to_string(code) + ".";
+  std::string where = module.empty() ? "in an assignment"
+                                     : "in module " + module + " at line " + std::to_string(line);
+  std::string s = "Program stopped " + where + ": status " + std::to_string(code) + ".";
   if (!message.empty()) s += " " + message;
   return s;
 }
 
-void fatal(Status code, std::string message, std::source_location loc) {
-  status = code;
-  Fault f{code, std::move(message), module_of(loc), int(loc.line())};
+namespace {
+
+[[noreturn]] void stop(Fault f) {
+  status = f.code;
   if (g_trap) throw FaultException(f);
   if (g_log.fd >= 0) {
     write_entry(f.report());
@@ -71,6 +73,16 @@ void fatal(Status code, std::string message, std::source_location loc) {
   std::fprintf(stderr, "%s\n", f.report().c_str());
   std::fflush(stderr);
   std::exit(1);
+}
+
+}  // namespace
+
+void fatal(Status code, std::string message, std::source_location loc) {
+  stop(Fault{code, std::move(message), module_of(loc), int(loc.line())});
+}
+
+void fatal_in_assignment(Status code, std::string message) {
+  stop(Fault{code, std::move(message), "", 0});
 }
 
 void error_check(std::source_location loc) {

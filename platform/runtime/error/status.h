@@ -56,10 +56,11 @@ constexpr Status kOther = -1;              // any other error of the database
 struct Fault {
   Status code = 0;
   std::string message;
-  std::string module;  // stem of the source file that ran the statement
+  std::string module;  // stem of the source file that ran the statement ("" when unknown)
   int line = 0;
 
-  // "Program stopped in module dispmnt at line 120: status -268. <message>"
+  // "Program stopped in module dispmnt at line 120: status -268. <message>",
+  // or "Program stopped in an assignment: status -1214. <message>"
   std::string report() const;
 };
 
@@ -77,6 +78,10 @@ void error_check(std::source_location loc = std::source_location::current());
 // Sets `status` to `code` and ends the program through the same path.
 [[noreturn]] void fatal(Status code, std::string message,
                         std::source_location loc = std::source_location::current());
+
+// The same for a fault whose source line cannot be known (a conversion in
+// an assignment operator): the report says "in an assignment".
+[[noreturn]] void fatal_in_assignment(Status code, std::string message);
 
 // Clean-ups run before the report is printed (the screen registers one that
 // restores the terminal). Returns an id for remove_cleanup.

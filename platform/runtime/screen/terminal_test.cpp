@@ -61,7 +61,7 @@ TEST_F(TerminalTest, EveryWayOutGivesTheTerminalBack) {
     const char* says;  // the program's last words, "" for none
   } cases[] = {
       {"standard error check", "", [](TerminalTest& t) { t.keys("abc Tab 99999 Escape"); },
-       "EXIT=1", "Program stopped in module"},
+       "EXIT=1", "Program stopped in an assignment: status -1214."},
       {"interrupt key, deferred: a normal end", "", [](TerminalTest& t) { t.keys("C-c"); },
        "EXIT=0", ""},
       {"interrupt key before it is deferred", "--keep-interrupt",

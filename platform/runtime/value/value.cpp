@@ -152,15 +152,13 @@ Status Value::assign_text(std::string_view text) {
 std::string Value::to_text() const { return datum_text(d_); }
 
 Value& Value::operator=(const Value& o) {
-  if (this != &o) set_checked(o.d_, std::source_location::current());
+  if (this != &o) set_checked(o.d_);
   return *this;
 }
 
-void Value::set_checked(const Datum& d, std::source_location loc) {
+void Value::set_checked(const Datum& d) {
   Status s = assign(d);
-  if (s < 0) {
-    fatal(s, "Value does not fit " + type_.sql_name() + ": " + datum_text(d), loc);
-  }
+  if (s < 0) fatal_in_assignment(s, "Value does not fit " + type_.sql_name() + ": " + datum_text(d));
 }
 
 Numeric::Numeric(const Value& v) {

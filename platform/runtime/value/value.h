@@ -11,7 +11,8 @@
 // Comparisons with NULL are false; arithmetic with NULL gives NULL (Numeric).
 // A value that does not fit its type is an error: assign() returns the
 // negative status, and the plain `=` ends the program through the standard
-// error check, as the database would on a conversion error.
+// error check, as the database would on a conversion error (reported as "in
+// an assignment", with the type and the value).
 #pragma once
 
 #include <compare>
@@ -51,8 +52,10 @@ class Value {
   Value(const Value&) = default;
   // Assignment between variables converts; it never changes the type.
   Value& operator=(const Value& o);
-  // Checked assignment for the typed `=` operators below.
-  void set_checked(const Datum& d, std::source_location loc);
+  // Checked assignment for the typed `=` operators below. An operator
+  // cannot learn its caller's line, so the fault names the assignment, the
+  // type and the value instead.
+  void set_checked(const Datum& d);
 
  private:
   TypeInfo type_;
@@ -90,11 +93,11 @@ class Char : public Value {
   Char(const Char&) = default;
   Char& operator=(const Char& o) = default;
   Char& operator=(const Value& o) {
-    set_checked(o.datum(), std::source_location::current());
+    set_checked(o.datum());
     return *this;
   }
   Char& operator=(std::string_view s) {
-    set_checked(Datum::text(std::string(s)), std::source_location::current());
+    set_checked(Datum::text(std::string(s)));
     return *this;
   }
   Char& operator=(const char* s) { return *this = std::string_view(s); }
@@ -117,9 +120,9 @@ class SmallInt : public Value {
   SmallInt(int v) : SmallInt() { *this = v; }  // NOLINT
   SmallInt(const SmallInt&) = default;
   SmallInt& operator=(const SmallInt&) = default;
-  SmallInt& operator=(const Value& o) { set_checked(o.datum(), std::source_location::current()); return *this; }
-  SmallInt& operator=(long long v) { set_checked(Datum::integer(v), std::source_location::current()); return *this; }
-  SmallInt& operator=(const Numeric& v) { set_checked(v.datum(), std::source_location::current()); return *this; }
+  SmallInt& operator=(const Value& o) { set_checked(o.datum()); return *this; }
+  SmallInt& operator=(long long v) { set_checked(Datum::integer(v)); return *this; }
+  SmallInt& operator=(const Numeric& v) { set_checked(v.datum()); return *this; }
   // precondition: !is_null()
   int get() const { return int(datum().as_integer()); }
 };
@@ -130,9 +133,9 @@ class Integer : public Value {
   Integer(long long v) : Integer() { *this = v; }  // NOLINT
   Integer(const Integer&) = default;
   Integer& operator=(const Integer&) = default;
-  Integer& operator=(const Value& o) { set_checked(o.datum(), std::source_location::current()); return *this; }
-  Integer& operator=(long long v) { set_checked(Datum::integer(v), std::source_location::current()); return *this; }
-  Integer& operator=(const Numeric& v) { set_checked(v.datum(), std::source_location::current()); return *this; }
+  Integer& operator=(const Value& o) { set_checked(o.datum()); return *this; }
+  Integer& operator=(long long v) { set_checked(Datum::integer(v)); return *this; }
+  Integer& operator=(const Numeric& v) { set_checked(v.datum()); return *this; }
   // precondition: !is_null()
   long long get() const { return datum().as_integer(); }
 };
@@ -147,8 +150,8 @@ class Decimal : public Value {
   Decimal(long long v) : Decimal() { *this = Numeric(v); }      // NOLINT
   Decimal(const Decimal&) = default;
   Decimal& operator=(const Decimal&) = default;
-  Decimal& operator=(const Value& o) { set_checked(o.datum(), std::source_location::current()); return *this; }
-  Decimal& operator=(const Numeric& v) { set_checked(v.datum(), std::source_location::current()); return *this; }
+  Decimal& operator=(const Value& o) { set_checked(o.datum()); return *this; }
+  Decimal& operator=(const Numeric& v) { set_checked(v.datum()); return *this; }
   Decimal& operator=(long long v) { return *this = Numeric(v); }
   Decimal& operator=(const Number& n) { return *this = Numeric(n); }
   // precondition: !is_null()
@@ -161,8 +164,8 @@ class Date : public Value {
   Date(CalendarDate d) : Date() { *this = d; }  // NOLINT
   Date(const Date&) = default;
   Date& operator=(const Date&) = default;
-  Date& operator=(const Value& o) { set_checked(o.datum(), std::source_location::current()); return *this; }
-  Date& operator=(CalendarDate d) { set_checked(Datum::date(d), std::source_location::current()); return *this; }
+  Date& operator=(const Value& o) { set_checked(o.datum()); return *this; }
+  Date& operator=(CalendarDate d) { set_checked(Datum::date(d)); return *this; }
   // mdy(): NULL when the parts make no date.
   static Date mdy(int month, int day, int year);
   // precondition: !is_null()

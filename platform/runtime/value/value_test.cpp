@@ -113,7 +113,9 @@ TEST(Value, ValuesThatDoNotFitAreErrors) {
     FAIL() << "no fault";
   } catch (const FaultException& e) {
     EXPECT_EQ(e.fault.code, err::kDecimalRange);
-    EXPECT_NE(e.fault.message.find("DECIMAL(13,2)"), std::string::npos) << e.fault.message;
+    EXPECT_EQ(e.fault.report(),
+              "Program stopped in an assignment: status -1226. Value does not fit DECIMAL(13,2): "
+              "12345678901234567");
   }
 }
 
