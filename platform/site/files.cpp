@@ -2,7 +2,6 @@
 // removal, private temporary files and shell commands.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "error/errorlog.h"
+#include "site/shell.h"
 #include "site/site.h"
 
 namespace site {
@@ -67,37 +67,11 @@ rt::Char<20> get_mktemp() {
 }
 
 rt::Char<512> rx_shell(const rt::Char<100>& command) {
-  std::string cmd = command.clipped();
-  int out[2];
-  if (::pipe(out) != 0)
-    rt::fatal(rt::err::kFile, std::string("Cannot run a command: ") + std::strerror(errno));
-  pid_t pid = ::fork();
-  if (pid < 0)
-    rt::fatal(rt::err::kFile, std::string("Cannot run a command: ") + std::strerror(errno));
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    int devnull = ::open("/dev/null", O_RDONLY);
-    if (devnull >= 0) ::dup2(devnull, 0);
-    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, size_t(n));
-  }
-  ::close(out[0]);
-  int st = 0;
-  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-  }
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return rt::Char<512>(text);
+  detail::ShellRun r = detail::run_shell(command.clipped(), -1, false);
+  if (!r.started)
+    rt::fatal(rt::err::kFile, std::string("Cannot run a command: ") + std::strerror(r.error));
+  if (!r.output.empty() && r.output.back() == '\n') r.output.pop_back();
+  return rt::Char<512>(r.output);
 }
 
 }  // namespace site

@@ -4,7 +4,6 @@
 // the user types.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "screen/input.h"
 #include "screen/menu.h"
 #include "screen/screen.h"
+#include "site/shell.h"
 #include "site/site.h"
 
 namespace site {
@@ -118,52 +118,20 @@ void print(const std::string& path) {
     rt::error("Cannot read " + path + ": " + std::strerror(errno));
     return;
   }
-  int out[2];
-  if (::pipe(out) != 0) {
-    ::close(in);
-    rt::error(std::string("Cannot run the print command: ") + std::strerror(errno));
-    return;
-  }
   rt::message("Printing with \"" + cmd + "\" ...");
   rt::refresh();
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    int e = errno;
-    ::close(in);
-    ::close(out[0]);
-    ::close(out[1]);
-    rt::error(std::string("Cannot run the print command: ") + std::strerror(e));
+  detail::ShellRun r = detail::run_shell(cmd, in, true, 200);
+  ::close(in);
+  if (!r.started) {
+    rt::error(std::string("Cannot run the print command: ") + std::strerror(r.error));
     return;
   }
-  if (pid == 0) {
-    ::dup2(in, 0);
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(in);
-  ::close(out[1]);
-  std::string said;
-  char buf[512];
-  for (;;) {
-    ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (said.size() < 200) said.append(buf, size_t(n));
-  }
-  ::close(out[0]);
-  int st = 0;
-  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-  }
+  const std::string& said = r.output;
   std::string first = said.substr(0, said.find('\n'));
-  if (WIFEXITED(st) && WEXITSTATUS(st) == 0) {
+  if (r.status == 0) {
     rt::message(first.empty() ? "The report was sent to the printer" : first);
   } else {
-    int code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    rt::error("Printing failed: \"" + cmd + "\" ended with status " + std::to_string(code) +
+    rt::error("Printing failed: \"" + cmd + "\" ended with status " + std::to_string(r.status) +
               (first.empty() ? "" : ": " + first));
   }
 }

@@ -1,0 +1,23 @@
+// Running a command with /bin/sh and reading what it prints: the one place
+// the site routines start another program (rx_shell, the Print option).
+#pragma once
+
+#include <string>
+
+namespace site::detail {
+
+struct ShellRun {
+  bool started = false;  // false: the pipe or the process could not be made
+  int error = 0;         // errno when not started
+  std::string output;    // standard output (and standard error when merged)
+  int status = 0;        // exit status; 128 + signal when killed
+};
+
+// Runs `command` with standard input from `input_fd` (-1: /dev/null).
+// Standard error joins the output when `merge_stderr`, else it is the
+// caller's. At most `limit` bytes of output are kept; the rest is read and
+// dropped so the command never blocks on a full pipe.
+ShellRun run_shell(const std::string& command, int input_fd, bool merge_stderr,
+                   size_t limit = std::string::npos);
+
+}  // namespace site::detail
