@@ -97,7 +97,9 @@ int add_cleanup(std::function<void()> fn) {
   return id;
 }
 
-void remove_cleanup(int id) { cleanups().erase(id); }
+void remove_cleanup(int id) {
+  cleanups().erase(id);
+}
 
 void run_cleanups() {
   // Newest first, as they were set up; each runs once.
@@ -106,8 +108,12 @@ void run_cleanups() {
   for (auto it = m.rbegin(); it != m.rend(); ++it) it->second();
 }
 
-FaultTrap::FaultTrap() : previous_(g_trap) { g_trap = true; }
-FaultTrap::~FaultTrap() { g_trap = previous_; }
+FaultTrap::FaultTrap() : previous_(g_trap) {
+  g_trap = true;
+}
+FaultTrap::~FaultTrap() {
+  g_trap = previous_;
+}
 
 Status startlog(const std::string& path) {
   stoplog();
@@ -119,10 +125,18 @@ Status startlog(const std::string& path) {
   return 0;
 }
 
-bool log_started() { return g_log.fd >= 0; }
-std::string log_path() { return g_log.path; }
-void errorlog(const std::string& text) { write_entry(text); }
-int errors_logged() { return g_log.errors; }
+bool log_started() {
+  return g_log.fd >= 0;
+}
+std::string log_path() {
+  return g_log.path;
+}
+void errorlog(const std::string& text) {
+  write_entry(text);
+}
+int errors_logged() {
+  return g_log.errors;
+}
 
 void stoplog() {
   if (g_log.fd >= 0) ::close(g_log.fd);

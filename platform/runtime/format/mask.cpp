@@ -10,7 +10,9 @@ namespace {
 
 using Pos = MaskSpec::Pos;
 
-bool is_digit_pos(Pos p) { return p == Pos::Blank || p == Pos::Zero || p == Pos::Left || p == Pos::Minus; }
+bool is_digit_pos(Pos p) {
+  return p == Pos::Blank || p == Pos::Zero || p == Pos::Left || p == Pos::Minus;
+}
 
 const MaskSpec& cached(std::string_view mask) {
   static std::unordered_map<std::string, MaskSpec> cache;
@@ -38,13 +40,27 @@ MaskSpec parse_mask(std::string_view mask) {
   for (char c : mask) {
     Pos p;
     switch (c) {
-      case '#': p = Pos::Blank; break;
-      case '&': p = Pos::Zero; break;
-      case '<': p = Pos::Left; break;
-      case '-': p = Pos::Minus; break;
-      case ',': p = Pos::Comma; break;
-      case '.': p = after_point ? Pos::Literal : Pos::Point; break;
-      default: p = Pos::Literal; break;
+      case '#':
+        p = Pos::Blank;
+        break;
+      case '&':
+        p = Pos::Zero;
+        break;
+      case '<':
+        p = Pos::Left;
+        break;
+      case '-':
+        p = Pos::Minus;
+        break;
+      case ',':
+        p = Pos::Comma;
+        break;
+      case '.':
+        p = after_point ? Pos::Literal : Pos::Point;
+        break;
+      default:
+        p = Pos::Literal;
+        break;
     }
     if (p == Pos::Point) after_point = true;
     if (is_digit_pos(p)) (after_point ? s.frac_positions : s.int_positions)++;
@@ -113,8 +129,10 @@ std::string format_number(const Numeric& v, const MaskSpec& parsed) {
   // Fraction, left to right.
   size_t f = 0;
   for (size_t k = point + 1; k < items.size(); ++k) {
-    if (items[k].pos == Pos::Literal || items[k].pos == Pos::Comma) cells[k].ch = items[k].ch;
-    else if (is_digit_pos(items[k].pos)) cells[k].ch = f < frac.size() ? frac[f++] : '0', cells[k].digit = true;
+    if (items[k].pos == Pos::Literal || items[k].pos == Pos::Comma)
+      cells[k].ch = items[k].ch;
+    else if (is_digit_pos(items[k].pos))
+      cells[k].ch = f < frac.size() ? frac[f++] : '0', cells[k].digit = true;
   }
   if (point < items.size()) cells[point].ch = '.';
 
@@ -180,12 +198,17 @@ std::string format_date(const Value& v, std::string_view mask) {
 
 std::string format(const Value& v, std::string_view mask) {
   switch (v.type().kind) {
-    case Kind::Date: return format_date(v, mask);
-    case Kind::Char: return v.to_text();
-    default: return format_number(Numeric(v), cached(mask));
+    case Kind::Date:
+      return format_date(v, mask);
+    case Kind::Char:
+      return v.to_text();
+    default:
+      return format_number(Numeric(v), cached(mask));
   }
 }
 
-std::string format(const Numeric& v, std::string_view mask) { return format_number(v, cached(mask)); }
+std::string format(const Numeric& v, std::string_view mask) {
+  return format_number(v, cached(mask));
+}
 
 }  // namespace rt

@@ -25,15 +25,23 @@
 namespace rt {
 
 struct MaskSpec {
-  enum class Pos : char { Blank = '#', Zero = '&', Left = '<', Minus = '-', Comma = ',', Point = '.', Literal = 'L' };
+  enum class Pos : char {
+    Blank = '#',
+    Zero = '&',
+    Left = '<',
+    Minus = '-',
+    Comma = ',',
+    Point = '.',
+    Literal = 'L'
+  };
   struct Item {
     Pos pos;
     char ch;  // the mask character (the copied one for Literal)
   };
   std::vector<Item> items;
-  int width = 0;            // characters of the mask
-  int int_positions = 0;    // digit positions before the point
-  int frac_positions = 0;   // digit positions after the point
+  int width = 0;           // characters of the mask
+  int int_positions = 0;   // digit positions before the point
+  int frac_positions = 0;  // digit positions after the point
   bool floating_minus = false;
 };
 

@@ -12,7 +12,9 @@ struct Case {
   const char* expected;
 };
 
-Numeric num(const char* v) { return v ? Numeric(*Number::parse(v)) : Numeric(); }
+Numeric num(const char* v) {
+  return v ? Numeric(*Number::parse(v)) : Numeric();
+}
 
 const Case kNumberCases[] = {
     // Net and Gross gallons on the printed schedule.
@@ -65,8 +67,8 @@ const Case kNumberCases[] = {
 
 TEST(Mask, NumericCases) {
   for (const Case& c : kNumberCases)
-    EXPECT_EQ(format(num(c.value), c.mask), c.expected) << "mask \"" << c.mask << "\" value "
-                                                        << (c.value ? c.value : "NULL");
+    EXPECT_EQ(format(num(c.value), c.mask), c.expected)
+        << "mask \"" << c.mask << "\" value " << (c.value ? c.value : "NULL");
 }
 
 TEST(Mask, FormatsTypedVariables) {
@@ -87,12 +89,9 @@ struct DateCase {
 };
 
 const DateCase kDateCases[] = {
-    {"MM/YYYY", 2026, 3, 31, "03/2026"},
-    {"MM/DD/YYYY", 2026, 3, 9, "03/09/2026"},
-    {"mm/dd/yyyy", 2026, 12, 1, "12/01/2026"},
-    {"mmddyyyy", 2026, 3, 31, "03312026"},
-    {"mmddyyyy", 0, 0, 0, "        "},
-    {"MM/DD/YYYY", 0, 0, 0, "          "},
+    {"MM/YYYY", 2026, 3, 31, "03/2026"},       {"MM/DD/YYYY", 2026, 3, 9, "03/09/2026"},
+    {"mm/dd/yyyy", 2026, 12, 1, "12/01/2026"}, {"mmddyyyy", 2026, 3, 31, "03312026"},
+    {"mmddyyyy", 0, 0, 0, "        "},         {"MM/DD/YYYY", 0, 0, 0, "          "},
     {"Due dd.mm.", 2026, 7, 4, "Due 04.07."},
 };
 

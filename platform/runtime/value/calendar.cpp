@@ -15,7 +15,9 @@ std::function<ch::system_clock::time_point()>& clock_fn() {
   return fn;
 }
 
-ch::system_clock::time_point now() { return clock_fn() ? clock_fn()() : ch::system_clock::now(); }
+ch::system_clock::time_point now() {
+  return clock_fn() ? clock_fn()() : ch::system_clock::now();
+}
 
 std::tm local_now() {
   std::time_t t = ch::system_clock::to_time_t(now());
@@ -24,7 +26,9 @@ std::tm local_now() {
   return tm;
 }
 
-ch::year_month_day ymd(int days) { return ch::year_month_day{ch::sys_days{ch::days{days}}}; }
+ch::year_month_day ymd(int days) {
+  return ch::year_month_day{ch::sys_days{ch::days{days}}};
+}
 
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;
@@ -48,9 +52,15 @@ std::optional<CalendarDate> CalendarDate::from_ymd(int year, int month, int day)
   return CalendarDate{int(ch::sys_days{d}.time_since_epoch().count())};
 }
 
-int CalendarDate::year() const { return int(ymd(days).year()); }
-int CalendarDate::month() const { return int(unsigned(ymd(days).month())); }
-int CalendarDate::day() const { return int(unsigned(ymd(days).day())); }
+int CalendarDate::year() const {
+  return int(ymd(days).year());
+}
+int CalendarDate::month() const {
+  return int(unsigned(ymd(days).month()));
+}
+int CalendarDate::day() const {
+  return int(unsigned(ymd(days).day()));
+}
 
 std::string CalendarDate::iso() const {
   char buf[16];

@@ -25,7 +25,9 @@ struct TypeInfo {
   static TypeInfo decimal(int p, int s) { return {Kind::Decimal, 0, p, s}; }
   static TypeInfo date() { return {Kind::Date, 0, 0, 0}; }
 
-  bool is_numeric() const { return kind == Kind::SmallInt || kind == Kind::Integer || kind == Kind::Decimal; }
+  bool is_numeric() const {
+    return kind == Kind::SmallInt || kind == Kind::Integer || kind == Kind::Decimal;
+  }
   // "CHAR(5)", "SMALLINT", "DECIMAL(13,2)", ...
   std::string sql_name() const;
   friend bool operator==(const TypeInfo&, const TypeInfo&) = default;

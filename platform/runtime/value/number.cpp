@@ -15,7 +15,9 @@ M pow10(int n) {
 }
 
 // |m| as an unsigned value, safe for the most negative mantissa.
-unsigned __int128 uabs(M m) { return m < 0 ? (unsigned __int128)(-(m + 1)) + 1 : (unsigned __int128)m; }
+unsigned __int128 uabs(M m) {
+  return m < 0 ? (unsigned __int128)(-(m + 1)) + 1 : (unsigned __int128)m;
+}
 
 std::string udigits(unsigned __int128 u) {
   char buf[48];
@@ -33,7 +35,9 @@ const unsigned __int128 kLimit = [] {
   return r;
 }();
 
-bool fits(M m) { return uabs(m) < kLimit; }
+bool fits(M m) {
+  return uabs(m) < kLimit;
+}
 
 // Brings a and b to one scale; false on overflow.
 bool align(const Number& a, const Number& b, M& am, M& bm, int& scale) {
@@ -94,7 +98,9 @@ std::optional<Number> Number::parse(std::string_view text) {
   return Number(neg ? -m : m, scale);
 }
 
-bool Number::is_integral() const { return scale_ == 0 || m_ % pow10(scale_) == 0; }
+bool Number::is_integral() const {
+  return scale_ == 0 || m_ % pow10(scale_) == 0;
+}
 
 int Number::integer_digits() const {
   unsigned __int128 u = uabs(m_) / (unsigned __int128)pow10(scale_);
@@ -114,7 +120,9 @@ Number Number::rescaled_up(int scale) const {
   return Number(m_ * pow10(scale - scale_), scale);
 }
 
-std::optional<long long> Number::to_int64_rounded() const { return rounded(0).to_int64_truncated(); }
+std::optional<long long> Number::to_int64_rounded() const {
+  return rounded(0).to_int64_truncated();
+}
 
 std::optional<long long> Number::to_int64_truncated() const {
   M q = m_ / pow10(scale_);
@@ -122,7 +130,9 @@ std::optional<long long> Number::to_int64_truncated() const {
   return (long long)q;
 }
 
-double Number::to_double() const { return std::strtod(to_string().c_str(), nullptr); }
+double Number::to_double() const {
+  return std::strtod(to_string().c_str(), nullptr);
+}
 
 std::string Number::to_string() const {
   std::string d = udigits(uabs(m_));
@@ -153,11 +163,14 @@ int Number::compare(const Number& a, const Number& b) {
 std::optional<Number> Number::add(const Number& a, const Number& b) {
   M am, bm, r;
   int s;
-  if (!align(a, b, am, bm, s) || __builtin_add_overflow(am, bm, &r) || !fits(r)) return std::nullopt;
+  if (!align(a, b, am, bm, s) || __builtin_add_overflow(am, bm, &r) || !fits(r))
+    return std::nullopt;
   return Number(r, s);
 }
 
-std::optional<Number> Number::sub(const Number& a, const Number& b) { return add(a, b.negated()); }
+std::optional<Number> Number::sub(const Number& a, const Number& b) {
+  return add(a, b.negated());
+}
 
 std::optional<Number> Number::mul(const Number& a, const Number& b) {
   M r;

@@ -61,8 +61,9 @@ class Number {
   friend bool operator==(const Number& a, const Number& b) { return compare(a, b) == 0; }
   friend std::strong_ordering operator<=>(const Number& a, const Number& b) {
     int c = compare(a, b);
-    return c < 0 ? std::strong_ordering::less
-                 : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+    return c < 0   ? std::strong_ordering::less
+           : c > 0 ? std::strong_ordering::greater
+                   : std::strong_ordering::equal;
   }
 
  private:

@@ -6,14 +6,17 @@
 namespace rt {
 namespace {
 
-Number n(const char* s) { return *Number::parse(s); }
+Number n(const char* s) {
+  return *Number::parse(s);
+}
 
 TEST(Number, ParsesAndPrints) {
   EXPECT_EQ(n("123.40").to_string(), "123.40");
   EXPECT_EQ(n(" -0.05 ").to_string(), "-0.05");
   EXPECT_EQ(n("+7").to_string(), "7");
   EXPECT_EQ(n("12345678901234567.89").to_string(), "12345678901234567.89");
-  for (const char* bad : {"", " ", "1.2.3", "abc", "12a", "-", "."}) EXPECT_FALSE(Number::parse(bad)) << bad;
+  for (const char* bad : {"", " ", "1.2.3", "abc", "12a", "-", "."})
+    EXPECT_FALSE(Number::parse(bad)) << bad;
 }
 
 TEST(Number, SumsExactly) {

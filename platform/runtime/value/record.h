@@ -23,11 +23,15 @@
 #include "value/value.h"
 
 // Declares the record's fields, in order. Place it last in the struct.
-#define RT_FIELDS(...)                                                        \
-  auto rt_fields() { return std::tie(__VA_ARGS__); }                          \
-  auto rt_fields() const { return std::tie(__VA_ARGS__); }                    \
-  static std::vector<std::string> rt_field_names() {                          \
-    return ::rt::split_field_names(#__VA_ARGS__);                             \
+#define RT_FIELDS(...)                               \
+  auto rt_fields() {                                 \
+    return std::tie(__VA_ARGS__);                    \
+  }                                                  \
+  auto rt_fields() const {                           \
+    return std::tie(__VA_ARGS__);                    \
+  }                                                  \
+  static std::vector<std::string> rt_field_names() { \
+    return ::rt::split_field_names(#__VA_ARGS__);    \
   }
 
 namespace rt {
@@ -35,7 +39,9 @@ namespace rt {
 std::vector<std::string> split_field_names(std::string_view list);
 
 template <class R>
-concept Record = requires(R& r) { r.rt_fields(); };
+concept Record = requires(R& r) {
+  r.rt_fields();
+};
 
 using Targets = std::vector<Value*>;
 using Params = std::vector<const Value*>;
@@ -74,8 +80,10 @@ void push_names(std::vector<std::string>& out, const std::string& prefix) {
   size_t i = 0;
   using Tuple = decltype(std::declval<R&>().rt_fields());
   [&]<size_t... I>(std::index_sequence<I...>) {
-    ((push_name<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>>(out, prefix + names[i++])), ...);
-  }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+    ((push_name<std::remove_cvref_t<std::tuple_element_t<I, Tuple>>>(out, prefix + names[i++])),
+     ...);
+  }
+  (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
 }  // namespace detail
 

@@ -90,11 +90,16 @@ std::string rtrim_blanks(std::string_view s) {
 
 std::string TypeInfo::sql_name() const {
   switch (kind) {
-    case Kind::Char: return "CHAR(" + std::to_string(length) + ")";
-    case Kind::SmallInt: return "SMALLINT";
-    case Kind::Integer: return "INTEGER";
-    case Kind::Decimal: return "DECIMAL(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
-    case Kind::Date: return "DATE";
+    case Kind::Char:
+      return "CHAR(" + std::to_string(length) + ")";
+    case Kind::SmallInt:
+      return "SMALLINT";
+    case Kind::Integer:
+      return "INTEGER";
+    case Kind::Decimal:
+      return "DECIMAL(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
+    case Kind::Date:
+      return "DATE";
   }
   return "?";
 }
@@ -111,10 +116,14 @@ Status convert(const Datum& d, const TypeInfo& t, Datum& out) {
       out = Datum::text(std::move(s));
       return 0;
     }
-    case Kind::SmallInt: return to_whole(d, kSmallIntMax, err::kSmallIntRange, out);
-    case Kind::Integer: return to_whole(d, kIntegerMax, err::kIntegerRange, out);
-    case Kind::Decimal: return to_decimal(d, t, out);
-    case Kind::Date: return to_date(d, out);
+    case Kind::SmallInt:
+      return to_whole(d, kSmallIntMax, err::kSmallIntRange, out);
+    case Kind::Integer:
+      return to_whole(d, kIntegerMax, err::kIntegerRange, out);
+    case Kind::Decimal:
+      return to_decimal(d, t, out);
+    case Kind::Date:
+      return to_date(d, out);
   }
   return err::kOther;
 }
@@ -134,7 +143,8 @@ Status Value::assign_text(std::string_view text) {
     return 0;
   }
   switch (type_.kind) {
-    case Kind::Char: return assign(Datum::text(std::string(text)));
+    case Kind::Char:
+      return assign(Datum::text(std::string(text)));
     case Kind::Date: {
       auto c = CalendarDate::parse_user(t);
       if (!c) return err::kBadDate;
@@ -149,7 +159,9 @@ Status Value::assign_text(std::string_view text) {
   }
 }
 
-std::string Value::to_text() const { return datum_text(d_); }
+std::string Value::to_text() const {
+  return datum_text(d_);
+}
 
 Value& Value::operator=(const Value& o) {
   if (this != &o) set_checked(o.d_);
@@ -158,7 +170,8 @@ Value& Value::operator=(const Value& o) {
 
 void Value::set_checked(const Datum& d) {
   Status s = assign(d);
-  if (s < 0) fatal_in_assignment(s, "Value does not fit " + type_.sql_name() + ": " + datum_text(d));
+  if (s < 0)
+    fatal_in_assignment(s, "Value does not fit " + type_.sql_name() + ": " + datum_text(d));
 }
 
 Numeric::Numeric(const Value& v) {
@@ -170,10 +183,18 @@ Numeric arith(ArithOp op, const Numeric& a, const Numeric& b, std::source_locati
   if (a.is_null() || b.is_null()) return Numeric();
   std::optional<Number> r;
   switch (op) {
-    case ArithOp::Add: r = Number::add(a.number(), b.number()); break;
-    case ArithOp::Sub: r = Number::sub(a.number(), b.number()); break;
-    case ArithOp::Mul: r = Number::mul(a.number(), b.number()); break;
-    case ArithOp::Div: r = Number::div(a.number(), b.number()); break;
+    case ArithOp::Add:
+      r = Number::add(a.number(), b.number());
+      break;
+    case ArithOp::Sub:
+      r = Number::sub(a.number(), b.number());
+      break;
+    case ArithOp::Mul:
+      r = Number::mul(a.number(), b.number());
+      break;
+    case ArithOp::Div:
+      r = Number::div(a.number(), b.number());
+      break;
   }
   if (!r) fatal(err::kArithmetic, "Arithmetic overflow or division by zero", loc);
   return Numeric(*r);
@@ -221,10 +242,18 @@ Date Date::mdy(int month, int day, int year) {
   return d;
 }
 
-Date today_date() { return Date(today()); }
-int year(const Date& d) { return d.is_null() ? 0 : d.get().year(); }
-int month(const Date& d) { return d.is_null() ? 0 : d.get().month(); }
-int day(const Date& d) { return d.is_null() ? 0 : d.get().day(); }
+Date today_date() {
+  return Date(today());
+}
+int year(const Date& d) {
+  return d.is_null() ? 0 : d.get().year();
+}
+int month(const Date& d) {
+  return d.is_null() ? 0 : d.get().month();
+}
+int day(const Date& d) {
+  return d.is_null() ? 0 : d.get().day();
+}
 
 std::vector<std::string> split_field_names(std::string_view list) {
   std::vector<std::string> out;

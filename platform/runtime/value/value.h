@@ -68,7 +68,7 @@ Status convert(const Datum& d, const TypeInfo& t, Datum& out);
 // Numeric: the result of arithmetic, an exact decimal or NULL.
 class Numeric {
  public:
-  Numeric() = default;  // NULL
+  Numeric() = default;                     // NULL
   Numeric(long long v) : n_(Number(v)) {}  // NOLINT: literals take part in arithmetic
   Numeric(const Number& n) : n_(n) {}      // NOLINT
   explicit Numeric(const Value& v);
@@ -88,7 +88,7 @@ class Char : public Value {
 
  public:
   Char() : Value(TypeInfo::char_(N), Datum()) {}
-  Char(std::string_view s) : Char() { *this = s; }  // NOLINT: "text" reads as a CHAR value
+  Char(std::string_view s) : Char() { *this = s; }    // NOLINT: "text" reads as a CHAR value
   Char(const char* s) : Char(std::string_view(s)) {}  // NOLINT
   Char(const Char&) = default;
   Char& operator=(const Char& o) = default;
@@ -120,9 +120,18 @@ class SmallInt : public Value {
   SmallInt(int v) : SmallInt() { *this = v; }  // NOLINT
   SmallInt(const SmallInt&) = default;
   SmallInt& operator=(const SmallInt&) = default;
-  SmallInt& operator=(const Value& o) { set_checked(o.datum()); return *this; }
-  SmallInt& operator=(long long v) { set_checked(Datum::integer(v)); return *this; }
-  SmallInt& operator=(const Numeric& v) { set_checked(v.datum()); return *this; }
+  SmallInt& operator=(const Value& o) {
+    set_checked(o.datum());
+    return *this;
+  }
+  SmallInt& operator=(long long v) {
+    set_checked(Datum::integer(v));
+    return *this;
+  }
+  SmallInt& operator=(const Numeric& v) {
+    set_checked(v.datum());
+    return *this;
+  }
   // precondition: !is_null()
   int get() const { return int(datum().as_integer()); }
 };
@@ -133,9 +142,18 @@ class Integer : public Value {
   Integer(long long v) : Integer() { *this = v; }  // NOLINT
   Integer(const Integer&) = default;
   Integer& operator=(const Integer&) = default;
-  Integer& operator=(const Value& o) { set_checked(o.datum()); return *this; }
-  Integer& operator=(long long v) { set_checked(Datum::integer(v)); return *this; }
-  Integer& operator=(const Numeric& v) { set_checked(v.datum()); return *this; }
+  Integer& operator=(const Value& o) {
+    set_checked(o.datum());
+    return *this;
+  }
+  Integer& operator=(long long v) {
+    set_checked(Datum::integer(v));
+    return *this;
+  }
+  Integer& operator=(const Numeric& v) {
+    set_checked(v.datum());
+    return *this;
+  }
   // precondition: !is_null()
   long long get() const { return datum().as_integer(); }
 };
@@ -150,8 +168,14 @@ class Decimal : public Value {
   Decimal(long long v) : Decimal() { *this = Numeric(v); }      // NOLINT
   Decimal(const Decimal&) = default;
   Decimal& operator=(const Decimal&) = default;
-  Decimal& operator=(const Value& o) { set_checked(o.datum()); return *this; }
-  Decimal& operator=(const Numeric& v) { set_checked(v.datum()); return *this; }
+  Decimal& operator=(const Value& o) {
+    set_checked(o.datum());
+    return *this;
+  }
+  Decimal& operator=(const Numeric& v) {
+    set_checked(v.datum());
+    return *this;
+  }
   Decimal& operator=(long long v) { return *this = Numeric(v); }
   Decimal& operator=(const Number& n) { return *this = Numeric(n); }
   // precondition: !is_null()
@@ -164,8 +188,14 @@ class Date : public Value {
   Date(CalendarDate d) : Date() { *this = d; }  // NOLINT
   Date(const Date&) = default;
   Date& operator=(const Date&) = default;
-  Date& operator=(const Value& o) { set_checked(o.datum()); return *this; }
-  Date& operator=(CalendarDate d) { set_checked(Datum::date(d)); return *this; }
+  Date& operator=(const Value& o) {
+    set_checked(o.datum());
+    return *this;
+  }
+  Date& operator=(CalendarDate d) {
+    set_checked(Datum::date(d));
+    return *this;
+  }
   // mdy(): NULL when the parts make no date.
   static Date mdy(int month, int day, int year);
   // precondition: !is_null()
@@ -198,13 +228,17 @@ std::string Char<N>::sub(int m, int n) const {
 // --- arithmetic and comparison ---------------------------------------------
 
 template <class T>
-concept NumericOperand = std::is_base_of_v<Value, T> || std::is_same_v<T, Numeric> || std::is_integral_v<T>;
+concept NumericOperand =
+    std::is_base_of_v<Value, T> || std::is_same_v<T, Numeric> || std::is_integral_v<T>;
 
 template <class T>
 Numeric as_numeric(const T& v) {
-  if constexpr (std::is_same_v<T, Numeric>) return v;
-  else if constexpr (std::is_integral_v<T>) return Numeric((long long)v);
-  else return Numeric(static_cast<const Value&>(v));
+  if constexpr (std::is_same_v<T, Numeric>)
+    return v;
+  else if constexpr (std::is_integral_v<T>)
+    return Numeric((long long)v);
+  else
+    return Numeric(static_cast<const Value&>(v));
 }
 
 enum class ArithOp { Add, Sub, Mul, Div };
@@ -216,50 +250,87 @@ std::optional<int> compare_text(const Value& a, std::string_view b);
 std::optional<int> compare_values(const Value& a, const Value& b);
 
 template <class A, class B>
-concept MixedNumeric = NumericOperand<A> && NumericOperand<B> && !(std::is_integral_v<A> && std::is_integral_v<B>);
+concept MixedNumeric =
+    NumericOperand<A> && NumericOperand<B> && !(std::is_integral_v<A> && std::is_integral_v<B>);
 
-template <class A, class B> requires MixedNumeric<A, B>
-Numeric operator+(const A& a, const B& b) { return arith(ArithOp::Add, as_numeric(a), as_numeric(b)); }
-template <class A, class B> requires MixedNumeric<A, B>
-Numeric operator-(const A& a, const B& b) { return arith(ArithOp::Sub, as_numeric(a), as_numeric(b)); }
-template <class A, class B> requires MixedNumeric<A, B>
-Numeric operator*(const A& a, const B& b) { return arith(ArithOp::Mul, as_numeric(a), as_numeric(b)); }
-template <class A, class B> requires MixedNumeric<A, B>
-Numeric operator/(const A& a, const B& b) { return arith(ArithOp::Div, as_numeric(a), as_numeric(b)); }
+template <class A, class B>
+requires MixedNumeric<A, B> Numeric operator+(const A& a, const B& b) {
+  return arith(ArithOp::Add, as_numeric(a), as_numeric(b));
+}
+template <class A, class B>
+requires MixedNumeric<A, B> Numeric operator-(const A& a, const B& b) {
+  return arith(ArithOp::Sub, as_numeric(a), as_numeric(b));
+}
+template <class A, class B>
+requires MixedNumeric<A, B> Numeric operator*(const A& a, const B& b) {
+  return arith(ArithOp::Mul, as_numeric(a), as_numeric(b));
+}
+template <class A, class B>
+requires MixedNumeric<A, B> Numeric operator/(const A& a, const B& b) {
+  return arith(ArithOp::Div, as_numeric(a), as_numeric(b));
+}
 
 namespace detail {
 template <class A, class B>
 std::optional<int> cmp(const A& a, const B& b) {
   constexpr bool a_text = std::is_convertible_v<A, std::string_view>;
   constexpr bool b_text = std::is_convertible_v<B, std::string_view>;
-  if constexpr (b_text) return compare_text(a, std::string_view(b));
+  if constexpr (b_text)
+    return compare_text(a, std::string_view(b));
   else if constexpr (a_text) {
     auto r = compare_text(b, std::string_view(a));
     return r ? std::optional<int>(-*r) : std::nullopt;
   } else if constexpr (NumericOperand<A> && NumericOperand<B> &&
                        (!std::is_base_of_v<Value, A> || !std::is_base_of_v<Value, B>))
     return compare_values(as_numeric(a), as_numeric(b));
-  else return compare_values(static_cast<const Value&>(a), static_cast<const Value&>(b));
+  else
+    return compare_values(static_cast<const Value&>(a), static_cast<const Value&>(b));
 }
 }  // namespace detail
 
 template <class A, class B>
-concept Comparable = (std::is_base_of_v<Value, A> || std::is_same_v<A, Numeric>) &&
-                     (std::is_base_of_v<Value, B> || std::is_same_v<B, Numeric> ||
-                      std::is_integral_v<B> || std::is_convertible_v<B, std::string_view>);
+concept Comparable = (std::is_base_of_v<Value, A> ||
+                      std::is_same_v<A, Numeric>)&&(std::is_base_of_v<Value, B> ||
+                                                    std::is_same_v<B, Numeric> ||
+                                                    std::is_integral_v<B> ||
+                                                    std::is_convertible_v<B, std::string_view>);
 
 // All six are false when either side is NULL (so `!=` is not `!(==)`).
-template <class A, class B> requires Comparable<A, B>
-bool operator==(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c == 0; }
-template <class A, class B> requires Comparable<A, B>
-bool operator!=(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c != 0; }
-template <class A, class B> requires Comparable<A, B>
-bool operator<(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c < 0; }
-template <class A, class B> requires Comparable<A, B>
-bool operator<=(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c <= 0; }
-template <class A, class B> requires Comparable<A, B>
-bool operator>(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c > 0; }
-template <class A, class B> requires Comparable<A, B>
-bool operator>=(const A& a, const B& b) { auto c = detail::cmp(a, b); return c && *c >= 0; }
+template <class A, class B>
+requires Comparable<A, B>
+bool operator==(const A& a, const B& b) {
+  auto c = detail::cmp(a, b);
+  return c && *c == 0;
+}
+template <class A, class B>
+requires Comparable<A, B>
+bool operator!=(const A& a, const B& b) {
+  auto c = detail::cmp(a, b);
+  return c && *c != 0;
+}
+template <class A, class B>
+requires Comparable<A, B>
+bool operator<(const A& a, const B& b) {
+  auto c = detail::cmp(a, b);
+  return c && *c < 0;
+}
+template <class A, class B>
+requires Comparable<A, B>
+bool operator<=(const A& a, const B& b) {
+  auto c = detail::cmp(a, b);
+  return c && *c <= 0;
+}
+template <class A, class B>
+requires Comparable<A, B>
+bool operator>(const A& a, const B& b) {
+  auto c = detail::cmp(a, b);
+  return c && *c > 0;
+}
+template <class A, class B>
+requires Comparable<A, B>
+bool operator>=(const A& a, const B& b) {
+  auto c = detail::cmp(a, b);
+  return c && *c >= 0;
+}
 
 }  // namespace rt

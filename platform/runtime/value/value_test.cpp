@@ -94,11 +94,15 @@ TEST(Value, ValuesThatDoNotFitAreErrors) {
   Decimal<8, 4> price;
   const OverflowCase cases[] = {
       {"99999 into SMALLINT", [&] { return s.assign(Datum::integer(99999)); }, err::kSmallIntRange},
-      {"-32768 into SMALLINT", [&] { return s.assign(Datum::integer(-32768)); }, err::kSmallIntRange},
-      {"2^31 into INTEGER", [&] { return i.assign(Datum::integer(2147483648LL)); }, err::kIntegerRange},
+      {"-32768 into SMALLINT", [&] { return s.assign(Datum::integer(-32768)); },
+       err::kSmallIntRange},
+      {"2^31 into INTEGER", [&] { return i.assign(Datum::integer(2147483648LL)); },
+       err::kIntegerRange},
       {"17 integer digits into DECIMAL(13,2)",
-       [&] { return d.assign(Datum::number(*Number::parse("12345678901234567"))); }, err::kDecimalRange},
-      {"12345 into DECIMAL(8,4)", [&] { return price.assign(Datum::integer(12345)); }, err::kDecimalRange},
+       [&] { return d.assign(Datum::number(*Number::parse("12345678901234567"))); },
+       err::kDecimalRange},
+      {"12345 into DECIMAL(8,4)", [&] { return price.assign(Datum::integer(12345)); },
+       err::kDecimalRange},
       {"text into SMALLINT", [&] { return s.assign_text("12x"); }, err::kBadNumber},
       {"fraction into SMALLINT", [&] { return s.assign_text("1.5"); }, err::kBadNumber},
   };
