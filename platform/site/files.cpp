@@ -70,6 +70,9 @@ rt::Char<512> rx_shell(const rt::Char<100>& command) {
   detail::ShellRun r = detail::run_shell(command.clipped(), -1, false);
   if (!r.started)
     rt::fatal(rt::err::kFile, std::string("Cannot run a command: ") + std::strerror(r.error));
+  if (!r.waited)
+    rt::fatal(rt::err::kFile, "Cannot learn how the command \"" + command.clipped() +
+                                  "\" ended: " + std::strerror(r.error));
   if (!r.output.empty() && r.output.back() == '\n') r.output.pop_back();
   return rt::Char<512>(r.output);
 }

@@ -126,6 +126,10 @@ void print(const std::string& path) {
     rt::error(std::string("Cannot run the print command: ") + std::strerror(r.error));
     return;
   }
+  if (!r.waited) {
+    rt::error("Cannot learn whether \"" + cmd + "\" printed the report: " + std::strerror(r.error));
+    return;
+  }
   const std::string& said = r.output;
   std::string first = said.substr(0, said.find('\n'));
   if (r.status == 0) {

@@ -2,20 +2,48 @@
 #include "site/shell.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace site::detail {
+namespace {
+
+// In the child, between fork and exec: only async-signal-safe calls.
+void close_all_but_standard() {
+  if (::close_range(3, ~0U, 0) == 0) return;
+  // Kernels before 5.9: every descriptor the process may hold.
+  struct rlimit rl;
+  long top = ::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY
+                 ? long(rl.rlim_cur)
+                 : 65536;
+  for (long fd = 3; fd < top; ++fd) ::close(int(fd));
+}
+
+void default_signals() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigemptyset(&dfl.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+}  // namespace
 
 ShellRun run_shell(const std::string& command, int input_fd, bool merge_stderr, size_t limit) {
   ShellRun r;
   int out[2];
-  if (::pipe(out) != 0) {
+  if (::pipe2(out, O_CLOEXEC) != 0) {
     r.error = errno;
     return r;
   }
+  const char* text = command.c_str();
   pid_t pid = ::fork();
   if (pid < 0) {
     r.error = errno;
@@ -28,9 +56,9 @@ ShellRun run_shell(const std::string& command, int input_fd, bool merge_stderr, 
     if (in >= 0) ::dup2(in, 0);
     ::dup2(out[1], 1);
     if (merge_stderr) ::dup2(out[1], 2);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    close_all_but_standard();
+    default_signals();
+    ::execl("/bin/sh", "sh", "-c", text, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   r.started = true;
@@ -44,8 +72,14 @@ ShellRun run_shell(const std::string& command, int input_fd, bool merge_stderr, 
   }
   ::close(out[0]);
   int st = 0;
-  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  pid_t got;
+  while ((got = ::waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
   }
+  if (got != pid) {
+    r.error = errno;
+    return r;
+  }
+  r.waited = true;
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
 }

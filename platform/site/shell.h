@@ -8,15 +8,22 @@ namespace site::detail {
 
 struct ShellRun {
   bool started = false;  // false: the pipe or the process could not be made
-  int error = 0;         // errno when not started
+  bool waited = false;   // false: the command's end could not be learnt (see error)
+  int error = 0;         // errno when not started or not waited for
   std::string output;    // standard output (and standard error when merged)
-  int status = 0;        // exit status; 128 + signal when killed
+  int status = 0;        // exit status; 128 + signal when killed; only when waited
 };
 
 // Runs `command` with standard input from `input_fd` (-1: /dev/null).
 // Standard error joins the output when `merge_stderr`, else it is the
 // caller's. At most `limit` bytes of output are kept; the rest is read and
 // dropped so the command never blocks on a full pipe.
+//
+// The command starts as if from a login shell's prompt: with the three
+// standard descriptors only (no database connection, log or report file of
+// ours), every signal at its default action and none blocked, whatever the
+// runtime has set for itself (the interrupt key ignored, handlers that
+// restore the terminal).
 ShellRun run_shell(const std::string& command, int input_fd, bool merge_stderr,
                    size_t limit = std::string::npos);
 

@@ -1,11 +1,14 @@
 // The site routines: on a test database and the virtual terminal.
 #include "site/site.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +16,7 @@
 #include "error/errorlog.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"
+#include "site/shell.h"
 #include "support/test_database.h"
 
 namespace site {
@@ -89,6 +93,52 @@ TEST_P(SiteTest, TemporaryFilesAndShell) {
   ::setenv("HOME", "/home/clerk", 1);
   EXPECT_EQ(rx_shell("echo $HOME/blender").clipped(), "/home/clerk/blender");
   EXPECT_EQ(rx_shell("printf 'a\\nb\\n'").clipped(), "a\nb") << "only the final line feed goes";
+}
+
+// A command run for the programs starts as from a shell prompt: none of our
+// descriptors, the interrupt key and the other signals at their defaults, no
+// signal blocked. Each case runs the command the way rx_shell and Print do.
+TEST_P(SiteTest, ShellCommandsStartClean) {
+  const std::string marker = db.dir() + "/held-open-by-the-program";
+  { std::ofstream(marker) << "x"; }
+  int held = ::open(marker.c_str(), O_RDONLY);  // no O_CLOEXEC: as a library might
+  ASSERT_GE(held, 3);
+  sigset_t term, before;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ASSERT_EQ(::sigprocmask(SIG_BLOCK, &term, &before), 0);
+  // defer_interrupt() of the fixture has the interrupt signal ignored.
+
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string output;
+    int status;
+  };
+  const Case cases[] = {
+      {"only the standard descriptors", "ls -l /proc/$$/fd/ | grep -c held-open-by; true", "0\n",
+       0},
+      {"the interrupt signal ends it", "kill -INT $$; echo survived", "", 128 + SIGINT},
+      {"a signal we block is not blocked there", "kill -TERM $$; echo survived", "", 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    detail::ShellRun r = detail::run_shell(c.command, -1, true);
+    EXPECT_TRUE(r.started && r.waited) << c.what;
+    EXPECT_EQ(r.output, c.output) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::close(held);
+
+  // With the end of children not reported to us, the run says it could not
+  // learn how the command ended rather than claiming status 0.
+  auto old = std::signal(SIGCHLD, SIG_IGN);
+  detail::ShellRun r = detail::run_shell("exit 0", -1, true);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.waited);
+  EXPECT_EQ(r.error, ECHILD);
+  EXPECT_THROW(rx_shell("echo $HOME"), rt::FaultException);
+  std::signal(SIGCHLD, old);
 }
 
 TEST_P(SiteTest, LogIsRemovedOnlyWhenNothingWasRecorded) {
@@ -186,6 +236,18 @@ TEST_P(SiteTest, OutputMenuSavesAndPrints) {
   vt.check([&] { EXPECT_NE(vt.line(24).find("Printing failed"), std::string::npos) << vt.dump(); });
   vt.type("E");
   output_report(rt::Char<20>(report), 2, "");
+
+  // A print command whose end cannot be learnt is not said to have printed.
+  ::setenv("PRINT_COMMAND", "cat >/dev/null", 1);
+  auto old = std::signal(SIGCHLD, SIG_IGN);
+  vt.type("P");
+  vt.check([&] {
+    EXPECT_NE(vt.line(24).find("Cannot learn whether"), std::string::npos) << vt.dump();
+    EXPECT_EQ(vt.line(22).find("sent to the printer"), std::string::npos) << vt.dump();
+  });
+  vt.type("E");
+  output_report(rt::Char<20>(report), 2, "");
+  std::signal(SIGCHLD, old);
   ::unsetenv("PRINT_COMMAND");
   ::unlink(report.c_str());
 }
