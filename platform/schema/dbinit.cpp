@@ -2,7 +2,9 @@
 // DATABASE_URL points, and on request loads the demo data set. A database
 // that holds any of the suite's tables already is left alone unless the user
 // asks for the tables to be replaced, so a slip of the fingers cannot wipe a
-// site's pumps and deliveries.
+// site's pumps and deliveries, or for the missing ones to be added: a
+// database made before the pump history joined the suite gets it that way,
+// with every row it holds kept.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,7 +17,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: dbinit [--replace] [--demo]\n"
+    "usage: dbinit [--replace | --upgrade] [--demo]\n"
     "\n"
     "Creates the tables of database dunmaris where DATABASE_URL points: an SQLite\n"
     "file path or sqlite: URI, or a postgresql:// URI (default: dunmaris.db in the\n"
@@ -23,24 +25,31 @@ constexpr std::string_view kUsage =
     "\n"
     "  --replace  drop the suite's tables when they exist, with all their rows,\n"
     "             and create them anew\n"
+    "  --upgrade  create those of the suite's tables that are missing (such as\n"
+    "             the pump history, rs_pump_audit, in a database made before it)\n"
+    "             and leave the others as they are, with all their rows\n"
     "  --demo     load the demo data set (a Michigan distributor, November 2026)\n"
     "             into the new tables\n"
     "  --help     show this text\n"
     "\n"
-    "Without --replace nothing is changed when any of the tables exists already.\n";
+    "Without --replace or --upgrade nothing is changed when any of the tables\n"
+    "exists already.\n";
 
 struct Options {
   bool replace = false;
+  bool upgrade = false;
   bool demo = false;
   bool help = false;
 };
 
-// False, with the offending word in `bad`, for anything but the three options.
+// False, with the offending word in `bad`, for anything but the options.
 bool parse_options(int argc, char** argv, Options& opt, std::string& bad) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--replace")
       opt.replace = true;
+    else if (a == "--upgrade")
+      opt.upgrade = true;
     else if (a == "--demo")
       opt.demo = true;
     else if (a == "--help" || a == "-h")
@@ -73,6 +82,13 @@ int main(int argc, char** argv) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
     return 0;
   }
+  // The demo data goes into new tables only, and an upgrade keeps the
+  // tables that a replace would drop.
+  if (opt.upgrade && (opt.replace || opt.demo)) {
+    std::fprintf(stderr, "dbinit: --upgrade cannot go with %s\n\n%.*s",
+                 opt.replace ? "--replace" : "--demo", int(kUsage.size()), kUsage.data());
+    return 1;
+  }
 
   // A database that cannot be reached or created ends here with the
   // runtime's report and exit status 1.
@@ -80,14 +96,36 @@ int main(int argc, char** argv) {
   const std::string where = rt::connection_description();
 
   std::vector<std::string> present = schema::existing_tables();
+  if (opt.upgrade && !present.empty()) {
+    std::vector<std::string> missing = schema::missing_tables();
+    if (!missing.empty()) {
+      schema::create_missing_tables();
+      rt::error_check();
+    }
+    rt::disconnect();
+    if (missing.empty())
+      std::printf(
+          "dbinit: database dunmaris at %s holds every table of the suite; nothing to "
+          "add.\n",
+          where.c_str());
+    else
+      std::printf("dbinit: added %s to database dunmaris at %s.\n", joined(missing).c_str(),
+                  where.c_str());
+    return 0;
+  }
   if (!present.empty() && !opt.replace) {
+    std::vector<std::string> missing = schema::missing_tables();
+    std::string upgrade = missing.empty()
+                              ? std::string()
+                              : " Run dbinit --upgrade to add the missing " +
+                                    std::string(missing.size() == 1 ? "table (" : "tables (") +
+                                    joined(missing) + ") and keep these.";
     std::fprintf(stderr,
                  "dbinit: database dunmaris at %s already holds %s.\n"
-                 "Nothing was changed. Run dbinit --replace to drop these tables with all "
+                 "Nothing was changed.%s Run dbinit --replace to drop these tables with all "
                  "their rows and create them anew.\n",
-                 where.c_str(),
-                 present.size() == schema::table_names().size() ? "the suite's tables"
-                                                                : joined(present).c_str());
+                 where.c_str(), missing.empty() ? "the suite's tables" : joined(present).c_str(),
+                 upgrade.c_str());
     rt::disconnect();
     return 1;
   }

@@ -253,3 +253,14 @@ INSERT INTO rs_pump (rspf_prft_ctr, rspf_pumpnum, rspf_pumpseq, rspf_make, rspf_
   (3, 5, 1, 'Wayne', 'Ovation BL', '012', 'GAL', 1.00, 'BLEND', 3.9290, 'WO31151', 112, NULL,
    'HIGHWAY', 129004.65, 497380.09, 128870.20, 496851.82, 3.9290, 'Y',
    2, 1, 80, 3, 1, 20, NULL, NULL, 0);
+
+-- A little history of the Holland store's pumps: the blender pump was added
+-- at the start of the month, and the premium pump's price went down on the
+-- 23rd (what the pump maintenance writes for each add, change and delete).
+INSERT INTO rs_pump_audit (rspa_when, rspa_db_user, rspa_os_user, rspa_prft_ctr, rspa_pumpnum,
+  rspa_action, rspa_column, rspa_old_value, rspa_new_value) VALUES
+  ('2026-11-02 08:41:17', NULL, 'mhoekstra', 2, 6, 'add', NULL, NULL, NULL),
+  ('2026-11-23 14:05:52', NULL, 'jbrouwer', 2, 3, 'change', 'rspf_last_price', '3.8490',
+   '3.7990'),
+  ('2026-11-23 14:05:52', NULL, 'jbrouwer', 2, 3, 'change', 'rspf_last_gal', '401712.50',
+   '401950.00');

@@ -3,7 +3,9 @@
 -- per-row lookup and join the two programs run.
 --
 -- Written in SQL that SQLite and PostgreSQL both read: CHAR(n), SMALLINT,
--- INTEGER, DECIMAL(p,s), DATE, PRIMARY KEY and CREATE INDEX only. A column
+-- INTEGER, DECIMAL(p,s), DATE, PRIMARY KEY and CREATE INDEX only, and for
+-- the time of a pump's history TIMESTAMP WITH TIME ZONE with the default
+-- CURRENT_TIMESTAMP, which both fill in by their own clock. A column
 -- that is only ever joined to another has the same type on both sides:
 -- zip codes CHAR(10), terminal codes CHAR(10), product links, vendor,
 -- customer, movement, bill-of-lading and delivery numbers INTEGER.
@@ -232,3 +234,30 @@ CREATE TABLE rs_pump (
 );
 -- Find by product code reaches the pumps through the product link.
 CREATE INDEX rs_pump_product ON rs_pump (rspf_prodlnk);
+
+-- The history of the pumps: who added, changed or deleted which pump, and
+-- when. The pump maintenance writes it in the same transaction as the write
+-- it describes, so a pump write and its history stand or fall together.
+--   rspa_when      when the write was made, by the database's clock (on
+--                  SQLite the text yyyy-mm-dd hh:mm:ss in UTC, which the
+--                  date and time functions read)
+--   rspa_db_user   the database user the program was connected as (NULL on
+--                  SQLite, which has no users)
+--   rspa_os_user   the operating-system user running the program
+--   rspa_action    'add', 'change' or 'delete': one row for an add or a
+--                  delete; for a change one row for each column that took a
+--                  new value, named in rspa_column, with the value before and
+--                  after as text (NULL for NULL)
+CREATE TABLE rs_pump_audit (
+  rspa_when      TIMESTAMP WITH TIME ZONE DEFAULT CURRENT_TIMESTAMP NOT NULL,
+  rspa_db_user   CHAR(63),
+  rspa_os_user   CHAR(32),
+  rspa_prft_ctr  SMALLINT NOT NULL,
+  rspa_pumpnum   SMALLINT NOT NULL,
+  rspa_action    CHAR(6) NOT NULL,
+  rspa_column    CHAR(18),
+  rspa_old_value CHAR(30),
+  rspa_new_value CHAR(30)
+);
+-- The history of one pump, oldest first.
+CREATE INDEX rs_pump_audit_pump ON rs_pump_audit (rspa_prft_ctr, rspa_pumpnum, rspa_when);

@@ -38,6 +38,20 @@ std::vector<std::string> existing_tables() {
   return out;
 }
 
+std::vector<std::string> missing_tables() {
+  std::vector<std::string> out;
+  for (const std::string& t : table_names())
+    if (!rt::backend().table_exists(t)) out.push_back(t);
+  return out;
+}
+
+rt::Status create_missing_tables() {
+  std::string script;
+  for (const std::string& t : missing_tables()) script += table_sql(t);
+  if (script.empty()) return outcome(0);
+  return outcome(rt::backend().exec_script(script));
+}
+
 rt::Status create_tables(CreateOptions opt) {
   std::string script = opt.replace ? drop_script() : std::string();
   script += tables_sql();

@@ -3,6 +3,7 @@
 // definitions can never disagree.
 #include "schema/schema.h"
 
+#include <cctype>
 #include <regex>
 
 namespace schema {
@@ -40,7 +41,46 @@ std::string without_comments(std::string_view sql) {
   return out;
 }
 
+// The statements of a script, split at the semicolons outside quotes, each
+// without its semicolon.
+std::vector<std::string> statements_of(const std::string& script) {
+  std::vector<std::string> out(1);
+  bool in_quote = false;
+  for (char c : script) {
+    if (c == '\'') in_quote = !in_quote;
+    if (c == ';' && !in_quote)
+      out.emplace_back();
+    else
+      out.back() += c;
+  }
+  return out;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 }  // namespace
+
+std::string table_sql(std::string_view table) {
+  static const std::regex owner(
+      R"(^\s*CREATE\s+(?:TABLE\s+|(?:UNIQUE\s+)?INDEX\s+[A-Za-z_][A-Za-z0-9_]*\s+ON\s+)([A-Za-z_][A-Za-z0-9_]*))",
+      std::regex::icase);
+  std::string out;
+  for (const std::string& st : statements_of(without_comments(tables_sql()))) {
+    std::smatch m;
+    if (std::regex_search(st, m, owner) && same_name(m[1].str(), table)) {
+      size_t first = st.find_first_not_of(" \t\r\n");
+      out += st.substr(first) + ";\n";
+    }
+  }
+  return out;
+}
 
 const std::vector<std::string>& table_names() {
   static const std::vector<std::string> names = [] {

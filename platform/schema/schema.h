@@ -21,6 +21,9 @@ namespace schema {
 
 // The table and index definitions: portable SQL, statements separated by ";".
 std::string_view tables_sql();
+// The statements of tables_sql() that create `table` and its indexes, each
+// ending in ";".
+std::string table_sql(std::string_view table);
 // The demo data: inserts into the tables above.
 std::string_view demo_sql();
 // The suite's tables, in the order the definitions create them.
@@ -33,6 +36,8 @@ const std::vector<std::string>& table_names();
 
 // Those of the suite's tables that the database holds already.
 std::vector<std::string> existing_tables();
+// Those it lacks, in the order of creation.
+std::vector<std::string> missing_tables();
 
 struct CreateOptions {
   bool replace = false;  // drop those of the suite's tables that exist first
@@ -43,6 +48,11 @@ struct CreateOptions {
 // nothing: a failure leaves the database as it was. Without `replace` it
 // fails when any of the tables exists.
 rt::Status create_tables(CreateOptions opt = {});
+// Creates those of the suite's tables that the database lacks, with their
+// indexes, as one script (all or nothing): a database made before a table
+// joined the suite (the pump history) gets it. The tables it holds are left
+// as they are, rows and columns, whatever they hold.
+rt::Status create_missing_tables();
 // Drops those of the suite's tables that exist, with their rows and indexes.
 rt::Status drop_tables();
 // Inserts the demo data into the (empty) tables.

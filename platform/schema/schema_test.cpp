@@ -32,10 +32,10 @@ namespace fs = std::filesystem;
 
 // Every table the two programs name.
 const std::set<std::string> kTables = {
-    "co_company_name", "sys_zip",     "sys_prft_ctr", "sys_param",  "ar_altname",
-    "p_altname",       "p_vendor",    "inv_header",   "inv_bilmat", "inv_master",
-    "tx_use_g",        "fm_movement", "fm_terminal",  "fm_lading",  "fm_mv_bal",
-    "fm_delivery",     "fm_delvr_d",  "fm_tank",      "rs_pumpcls", "rs_pump"};
+    "co_company_name", "sys_zip",    "sys_prft_ctr", "sys_param",   "ar_altname", "p_altname",
+    "p_vendor",        "inv_header", "inv_bilmat",   "inv_master",  "tx_use_g",   "fm_movement",
+    "fm_terminal",     "fm_lading",  "fm_mv_bal",    "fm_delivery", "fm_delvr_d", "fm_tank",
+    "rs_pumpcls",      "rs_pump",    "rs_pump_audit"};
 
 // --- the statements of the programs, as they write them --------------------
 
@@ -279,6 +279,35 @@ class SchemaTest : public ::testing::TestWithParam<testdb::Backend> {
   fs::path file_;  // the SQLite file
 };
 
+// --- the schema's text --------------------------------------------------------------
+
+// What an upgrade creates for a missing table is the table's own statements:
+// each statement of the schema belongs to exactly one table, and a table
+// whose name begins another's takes none of the other's.
+TEST(SchemaText, EachStatementBelongsToOneTable) {
+  auto creates = [](std::string_view text) {
+    size_t n = 0;
+    for (size_t at = text.find("CREATE "); at != std::string_view::npos;
+         at = text.find("CREATE ", at + 1))
+      if (at == 0 || text[at - 1] == '\n') ++n;
+    return n;
+  };
+  size_t owned = 0;
+  for (const std::string& t : schema::table_names()) {
+    std::string sql = schema::table_sql(t);
+    EXPECT_EQ(sql.find("CREATE TABLE " + t + " ("), 0u) << t << ":\n" << sql;
+    owned += creates(sql);
+  }
+  EXPECT_EQ(owned, creates(schema::tables_sql()));
+
+  std::string pump = schema::table_sql("rs_pump");
+  EXPECT_NE(pump.find("CREATE INDEX rs_pump_product ON rs_pump"), std::string::npos) << pump;
+  EXPECT_EQ(pump.find("rs_pump_audit"), std::string::npos) << pump;
+  std::string audit = schema::table_sql("rs_pump_audit");
+  EXPECT_NE(audit.find("CREATE INDEX rs_pump_audit_pump ON rs_pump_audit"), std::string::npos)
+      << audit;
+}
+
 // --- dbinit ----------------------------------------------------------------------
 
 TEST_P(SchemaTest, DbinitCreatesEveryTableEmpty) {
@@ -355,6 +384,57 @@ TEST_P(SchemaTest, DbinitReplaceDropsTheRowsAndRecreates) {
   EXPECT_EQ(count("rs_pump"), 12);
 }
 
+TEST_P(SchemaTest, DbinitUpgradeAddsThePumpHistoryToAnOlderDatabaseAndKeepsItsRows) {
+  // A site's database made before the pump history joined the suite.
+  ASSERT_EQ(dbinit("--demo").status, 0);
+  open();
+  rt::execute("DROP TABLE rs_pump_audit");
+  rt::execute("UPDATE rs_pump SET rspf_last_price = 2.9990 WHERE rspf_prft_ctr = 2");
+  close();
+
+  DbinitRun refused = dbinit("");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("Run dbinit --upgrade to add the missing table (rs_pump_audit)"),
+            std::string::npos)
+      << refused.output;
+  open();
+  EXPECT_FALSE(rt::backend().table_exists("rs_pump_audit"));
+  close();
+
+  DbinitRun upgraded = dbinit("--upgrade");
+  ASSERT_EQ(upgraded.status, 0) << upgraded.output;
+  EXPECT_NE(upgraded.output.find("added rs_pump_audit"), std::string::npos) << upgraded.output;
+  open();
+  EXPECT_TRUE(schema::missing_tables().empty());
+  EXPECT_EQ(count("rs_pump"), 12) << "the pumps are kept";
+  EXPECT_EQ(count("rs_pump_audit"), 0);
+  rt::Integer changed;
+  rt::select_one("SELECT COUNT(*) FROM rs_pump WHERE rspf_last_price = 2.9990", {},
+                 rt::into(changed));
+  EXPECT_EQ(changed.get(), 7) << "the site's own changes are kept";
+  // The new table takes a history row, its time filled in by the database.
+  rt::execute(
+      "INSERT INTO rs_pump_audit (rspa_prft_ctr, rspa_pumpnum, rspa_action) VALUES (2, 1, 'add')");
+  rt::Integer timed;
+  rt::select_one("SELECT COUNT(*) FROM rs_pump_audit WHERE rspa_when IS NOT NULL", {},
+                 rt::into(timed));
+  EXPECT_EQ(timed.get(), 1);
+  close();
+
+  DbinitRun again = dbinit("--upgrade");
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_NE(again.output.find("nothing to add"), std::string::npos) << again.output;
+  open();
+  EXPECT_EQ(count("rs_pump_audit"), 1) << "an upgrade with nothing to add changes nothing";
+}
+
+TEST_P(SchemaTest, DbinitUpgradeOfAnEmptyDatabaseCreatesEveryTable) {
+  DbinitRun r = dbinit("--upgrade");
+  ASSERT_EQ(r.status, 0) << r.output;
+  open();
+  for (const std::string& t : kTables) EXPECT_TRUE(rt::backend().table_exists(t)) << t;
+}
+
 TEST_P(SchemaTest, DbinitDemoLeavesRowsInEveryTable) {
   DbinitRun r = dbinit("--demo");
   ASSERT_EQ(r.status, 0) << r.output;
@@ -370,7 +450,9 @@ TEST_P(SchemaTest, DbinitHelpAndUnknownArguments) {
   };
   for (const Case& c :
        {Case{"--help", 0, "usage: dbinit"}, Case{"--drop", 1, "unknown argument \"--drop\""},
-        Case{"--demo dunmaris", 1, "unknown argument \"dunmaris\""}}) {
+        Case{"--demo dunmaris", 1, "unknown argument \"dunmaris\""},
+        Case{"--upgrade --demo", 1, "--upgrade cannot go with --demo"},
+        Case{"--replace --upgrade", 1, "--upgrade cannot go with --replace"}}) {
     DbinitRun r = dbinit(c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_NE(r.output.find(c.text), std::string::npos) << c.args << ": " << r.output;
@@ -422,6 +504,10 @@ TEST_P(SchemaTest, PumpAndCompanyColumnsStandInTheirOrderWithTheirTypes) {
                    "rspf_blnd_pumpseq2 SMALLINT",  "rspf_blnd_perc2 SMALLINT",
                    "rspf_blnd_pumpnum3 SMALLINT",  "rspf_blnd_pumpseq3 SMALLINT",
                    "rspf_blnd_perc3 SMALLINT"}},
+      {"rs_pump_audit",
+       {"rspa_when TIMESTAMP WITH TIME ZONE", "rspa_db_user CHAR(63)", "rspa_os_user CHAR(32)",
+        "rspa_prft_ctr SMALLINT", "rspa_pumpnum SMALLINT", "rspa_action CHAR(6)",
+        "rspa_column CHAR(18)", "rspa_old_value CHAR(30)", "rspa_new_value CHAR(30)"}},
       {"co_company_name",
        {"con_name CHAR(30)", "con_address1 CHAR(30)", "con_address2 CHAR(30)",
         "con_attention CHAR(30)", "con_zip_code CHAR(10)", "con_phone CHAR(14)", "con_fax CHAR(14)",
