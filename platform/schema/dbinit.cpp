@@ -6,60 +6,56 @@
 // database made before the pump history joined the suite gets it that way,
 // with every row it holds kept.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cmdline/command_line.h"
 #include "error/status.h"
 #include "schema/schema.h"
 #include "sql/sql.h"
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: dbinit [--replace | --upgrade] [--demo]\n"
-    "\n"
-    "Creates the tables of database dunmaris where DATABASE_URL points: an SQLite\n"
-    "file path or sqlite: URI, or a postgresql:// URI (default: dunmaris.db in the\n"
-    "current directory, created when missing).\n"
-    "\n"
-    "  --replace  drop the suite's tables when they exist, with all their rows,\n"
-    "             and create them anew\n"
-    "  --upgrade  create those of the suite's tables that are missing (such as\n"
-    "             the pump history, rs_pump_audit, in a database made before it)\n"
-    "             and leave the others as they are, with all their rows\n"
-    "  --demo     load the demo data set (a Michigan distributor, November 2026)\n"
-    "             into the new tables\n"
-    "  --help     show this text\n"
-    "\n"
-    "Without --replace or --upgrade nothing is changed when any of the tables\n"
-    "exists already.\n";
-
 struct Options {
   bool replace = false;
   bool upgrade = false;
   bool demo = false;
-  bool help = false;
 };
 
-// False, with the offending word in `bad`, for anything but the options.
-bool parse_options(int argc, char** argv, Options& opt, std::string& bad) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (a == "--replace")
-      opt.replace = true;
-    else if (a == "--upgrade")
-      opt.upgrade = true;
-    else if (a == "--demo")
-      opt.demo = true;
-    else if (a == "--help" || a == "-h")
-      opt.help = true;
-    else {
-      bad = a;
-      return false;
-    }
-  }
-  return true;
+rt::CommandLine command_line(Options& opt) {
+  auto set = [](bool& flag) {
+    return [&flag](std::string_view) {
+      flag = true;
+      return std::string();
+    };
+  };
+  return {
+      .program = "dbinit",
+      .usage = {"[--replace | --upgrade] [--demo]"},
+      .about =
+          "Creates the tables of database dunmaris where DATABASE_URL points: an SQLite\n"
+          "file path or sqlite: URI, or a postgresql:// URI (default: dunmaris.db in the\n"
+          "current directory, created when missing).",
+      .options = {{.name = "--replace",
+                   .help = "drop the suite's tables when they exist, with all their rows,\n"
+                           "and create them anew",
+                   .take = set(opt.replace)},
+                  {.name = "--upgrade",
+                   .help = "create those of the suite's tables that are missing (such as\n"
+                           "the pump history, rs_pump_audit, in a database made before it)\n"
+                           "and leave the others as they are, with all their rows",
+                   .take = set(opt.upgrade)},
+                  {.name = "--demo",
+                   .help = "load the demo data set (a Michigan distributor, November 2026)\n"
+                           "into the new tables",
+                   .take = set(opt.demo)}},
+      .more =
+          "Without --replace or --upgrade nothing is changed when any of the tables\n"
+          "exists already.\n"
+          "The manual page dbinit(1) tells more.",
+  };
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -72,22 +68,12 @@ std::string joined(const std::vector<std::string>& names) {
 
 int main(int argc, char** argv) {
   Options opt;
-  std::string bad;
-  if (!parse_options(argc, argv, opt, bad)) {
-    std::fprintf(stderr, "dbinit: unknown argument \"%s\"\n\n%.*s", bad.c_str(), int(kUsage.size()),
-                 kUsage.data());
-    return 1;
-  }
-  if (opt.help) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-    return 0;
-  }
+  if (std::optional<int> done = rt::read_command_line(command_line(opt), argc, argv)) return *done;
   // The demo data goes into new tables only, and an upgrade keeps the
   // tables that a replace would drop.
   if (opt.upgrade && (opt.replace || opt.demo)) {
-    std::fprintf(stderr, "dbinit: --upgrade cannot go with %s\n\n%.*s",
-                 opt.replace ? "--replace" : "--demo", int(kUsage.size()), kUsage.data());
-    return 1;
+    return rt::usage_error(command_line(opt), std::string("--upgrade cannot go with ") +
+                                                  (opt.replace ? "--replace" : "--demo"));
   }
 
   // A database that cannot be reached or created ends here with the

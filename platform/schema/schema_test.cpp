@@ -449,10 +449,11 @@ TEST_P(SchemaTest, DbinitHelpAndUnknownArguments) {
     const char* text;
   };
   for (const Case& c :
-       {Case{"--help", 0, "usage: dbinit"}, Case{"--drop", 1, "unknown argument \"--drop\""},
-        Case{"--demo dunmaris", 1, "unknown argument \"dunmaris\""},
-        Case{"--upgrade --demo", 1, "--upgrade cannot go with --demo"},
-        Case{"--replace --upgrade", 1, "--upgrade cannot go with --replace"}}) {
+       {Case{"--help", 0, "usage: dbinit"}, Case{"--version", 0, "dbinit (dunmaris) "},
+        Case{"--drop", 2, "dbinit: unknown option \"--drop\"; \"dbinit --help\" shows the usage\n"},
+        Case{"--demo dunmaris", 2, "dbinit: unexpected argument \"dunmaris\""},
+        Case{"--upgrade --demo", 2, "dbinit: --upgrade cannot go with --demo; "},
+        Case{"--replace --upgrade", 2, "dbinit: --upgrade cannot go with --replace; "}}) {
     DbinitRun r = dbinit(c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_NE(r.output.find(c.text), std::string::npos) << c.args << ": " << r.output;

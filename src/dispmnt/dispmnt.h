@@ -8,6 +8,7 @@
 // terminal and a fixture database.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -70,14 +71,17 @@ void init_module();
 
 // --- program entry (entry.cpp) --------------------------------------------
 
-// The whole run: connect to "dunmaris", prepare_run, pump_maint. Gives the
-// exit status.
+// The whole run: the command line (--help, --version, nothing else), then
+// connect to "dunmaris", prepare_run, pump_maint. Gives the exit status.
 int dispmnt_main(int argc, char** argv);
 // Module variables, the deferred interrupt key and the screen options, with
 // `help_file` as the help file.
 void prepare_run(const std::string& help_file);
-// Where help file "help.hlp" is: beside the running executable when it is
-// there (it is installed there), else "help.hlp" in the current directory.
+// Where help file "help.hlp" is for a program in `program_dir`: beside it
+// (the build tree), else in the suite's data folder of the installation the
+// program belongs to (bin/../share/dunmaris), else "help.hlp" in the current
+// directory. help_file_path() asks for the running executable's folder.
+std::string help_file_near(const std::filesystem::path& program_dir);
 std::string help_file_path();
 
 // --- main menu (pump_maint.cpp) -------------------------------------------
