@@ -481,7 +481,7 @@ TEST_P(RunOutputs, GallonsAsPrintedAndFiled) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("gallons ") + c.gallons);
     ++month;
-    const std::string mm = (month < 10 ? "0" : "") + std::to_string(month);
+    const std::string mm = std::to_string(100 + month).substr(1);
     const int w = 430000 + month * 10, r = w + 1;
     add({
         {w,

@@ -86,7 +86,7 @@ class Listing : public Report {
 };
 
 void send_rows(Listing& r, int n) {
-  for (int i = 1; i <= n; ++i) r.output("r" + std::to_string(i));
+  for (int i = 1; i <= n; ++i) r.output(std::string("r").append(std::to_string(i)));
 }
 
 TEST_F(ReportTest, PagesHoldTheirLengthWithHeaderMarginsAndFill) {

@@ -44,7 +44,10 @@ constexpr std::array kNames = {
 std::string key_name(Key k) {
   for (const Named& n : kNames)
     if (n.key == k) return std::string(n.name);
-  if (k.code > 3000 && k.code <= 3012) return "F" + std::to_string(k.code - 3000);
+  // Appended rather than prepended: g++ 12 at -O3 reports a false
+  // -Wrestrict on a literal put before a temporary string.
+  if (k.code > 3000 && k.code <= 3012)
+    return std::string("F").append(std::to_string(k.code - 3000));
   if (k.is_control()) return std::string("C-") + char('a' + k.code - 1);
   if (k.is_printable()) return std::string(1, k.ch());
   return "Key(" + std::to_string(k.code) + ")";

@@ -43,7 +43,10 @@ Literal literal(const TypeInfo& type, std::string_view value) {
     std::string why = detail::refusal_text(s, type);
     return {"", why + ": " + std::string(value)};
   }
-  if (type.kind == Kind::Date) return {"'" + v.datum().as_date().iso() + "'", ""};
+  // Appended rather than prepended: g++ 12 at -O3 reports a false
+  // -Wrestrict on a literal put before a temporary string.
+  if (type.kind == Kind::Date)
+    return {std::string("'").append(v.datum().as_date().iso()) + "'", ""};
   return {v.to_text(), ""};
 }
 

@@ -120,7 +120,7 @@ TEST_F(TerminalTest, ATerminalThatCannotServeIsRefusedPlainly) {
     SCOPED_TRACE(c.name);
     // The case's number tells its status from the one before, and the status
     // from the command line's "EXIT=$?".
-    std::string mark = "/" + std::to_string(++n);
+    std::string mark = std::string("/").append(std::to_string(++n));
     keys("'clear; " + std::string(c.prefix) + demo_ + "; echo EXIT=$?" + mark + "' Enter");
     ASSERT_TRUE(wait_for("EXIT=1" + mark)) << pane();
     std::string p = pane();

@@ -161,7 +161,7 @@ std::string pattern_to_regex(std::string_view pattern) {
         out += e.negated ? "[^" : "[";
         for (auto [lo, hi] : e.ranges) {
           out += regex_char(lo, true);
-          if (hi != lo) out += "-" + regex_char(hi, true);
+          if (hi != lo) out.append("-").append(regex_char(hi, true));
         }
         out += ']';
         break;

@@ -81,7 +81,10 @@ class Translator {
   std::string operand_text(const Token& t, ParamRole role) {
     if (t.kind != Tok::Param) return std::string(t.text);
     out_.params.push_back(role);
-    if (dialect_ == Dialect::Postgres) return "$" + std::to_string(out_.params.size());
+    // Appended rather than prepended: g++ 12 at -O3 reports a false
+    // -Wrestrict on a literal put before a temporary string.
+    if (dialect_ == Dialect::Postgres)
+      return std::string("$").append(std::to_string(out_.params.size()));
     return "?";
   }
 

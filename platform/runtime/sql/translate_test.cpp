@@ -121,7 +121,8 @@ TEST(Translate, Statements) {
 
 TEST(Translate, UpdateOfEveryColumnNumbersAllPlaceholders) {
   std::string sql = "UPDATE rs_pump SET ";
-  for (int i = 1; i <= 29; ++i) sql += "c" + std::to_string(i) + "=?" + (i < 29 ? ", " : "");
+  for (int i = 1; i <= 29; ++i)
+    sql.append("c").append(std::to_string(i)).append("=?").append(i < 29 ? ", " : "");
   sql += " WHERE rspf_prft_ctr=? AND rspf_pumpnum=?";
   Translated t = translate(sql, Pg);
   EXPECT_EQ(t.params.size(), 31u);
