@@ -8,9 +8,37 @@
 
 namespace rt::detail {
 
+Editing editing_for(const TypeInfo& type) {
+  return type.is_numeric() || type.kind == Kind::Date ? Editing::Number : Editing::Characters;
+}
+
+std::string align_right(const std::string& text, int width) {
+  size_t b = text.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string(size_t(std::max(width, 0)), ' ');
+  std::string t = text.substr(b, text.find_last_not_of(' ') - b + 1);
+  if (int(t.size()) < width) t.insert(0, size_t(width) - t.size(), ' ');
+  return t;
+}
+
+void FieldEditor::sync(const std::string& text) {
+  if (seen_any_ && text == seen_) return;
+  if (seen_any_) {
+    pos_ = 0;
+    offset_ = 0;
+    fresh_ = true;
+  }
+  seen_any_ = true;
+  seen_ = text;
+}
+
 // pos_ may stand one past the last position once the field is full; the
 // cursor is then shown on the last position and more typing is refused.
 int FieldEditor::position(const std::string& text) {
+  sync(text);
+  return clamp(text);
+}
+
+int FieldEditor::clamp(const std::string& text) {
   pos_ = std::clamp(pos_, 0, std::min(int(text.size()), max_));
   return std::min(pos_, std::max(0, max_ - 1));
 }
@@ -23,31 +51,62 @@ int FieldEditor::offset(const std::string& text) {
   return offset_;
 }
 
-FieldEditor::Outcome FieldEditor::handle(Key k, std::string& text) {
-  if (k.is_printable()) {
-    char c = k.ch();
-    if (upshift_) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (fresh_ && pos_ == 0) text.clear();
-    fresh_ = false;
-    position(text);
-    if (pos_ >= max_) {
-      beep();
-      return Outcome::Edited;
-    }
-    if (pos_ < int(text.size()))
-      text[size_t(pos_)] = c;
-    else
-      text.push_back(c);
-    ++pos_;
-    return pos_ == max_ && autonext_ ? Outcome::Filled : Outcome::Edited;
+void FieldEditor::drop_leading_blanks(std::string& text) {
+  size_t n = std::min(text.find_first_not_of(' '), text.size());
+  text.erase(0, n);
+  pos_ = std::max(0, pos_ - int(n));
+}
+
+FieldEditor::Outcome FieldEditor::type_char(char c, std::string& text) {
+  if (upshift_) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (number_ && c == ' ' && pos_ == 0) {
+    beep();  // a blank would lead the number
+    return Outcome::Edited;
   }
-  int p = position(text);
+  if (fresh_ && pos_ == 0) text.clear();
+  fresh_ = false;
+  clamp(text);
   int len = int(text.size());
-  int last = std::min(len, max_ - 1);
+  if (number_ && len < max_) {
+    text.insert(size_t(pos_), 1, c);
+  } else if (pos_ < len) {
+    text[size_t(pos_)] = c;  // characters, or a full number field: typed over
+  } else if (pos_ < max_) {
+    text.push_back(c);
+  } else {
+    beep();  // past the end of a full field
+    return Outcome::Edited;
+  }
+  ++pos_;
+  return pos_ == max_ && autonext_ ? Outcome::Filled : Outcome::Edited;
+}
+
+FieldEditor::Outcome FieldEditor::handle(Key k, std::string& text) {
+  sync(text);
+  Outcome out = Outcome::Edited;
+  if (k.is_printable()) {
+    out = type_char(k.ch(), text);
+    seen_ = text;
+    return out;
+  }
+  static constexpr Key kEditing[] = {key::Left, key::Right,     key::Home,
+                                     key::End,  key::Backspace, key::Delete};
+  if (std::find(std::begin(kEditing), std::end(kEditing), k) == std::end(kEditing))
+    return Outcome::NotMine;
+  if (number_ && fresh_) {
+    // The value as typed, without the blanks that right-align it.
+    text = align_right(text, 0);
+    pos_ = 0;
+  }
+  int p = clamp(text);
+  int len = int(text.size());
+  // Characters: the cursor stays on the field's last position. Numbers: it
+  // may stand after the last character, where typing goes on.
+  int last = number_ ? len : std::min(len, max_ - 1);
   if (k == key::Left) {
     pos_ = std::max(0, p - 1);
   } else if (k == key::Right) {
-    pos_ = std::min(p + 1, last);
+    pos_ = std::min(pos_ + 1, last);
   } else if (k == key::Home) {
     pos_ = 0;
   } else if (k == key::End) {
@@ -60,11 +119,11 @@ FieldEditor::Outcome FieldEditor::handle(Key k, std::string& text) {
     }
   } else if (k == key::Delete) {
     if (p < len) text.erase(size_t(p), 1);
-  } else {
-    return Outcome::NotMine;
   }
+  if (number_) drop_leading_blanks(text);
   fresh_ = false;
-  return Outcome::Edited;
+  seen_ = text;
+  return out;
 }
 
 EditEnd edit_field(OpenForm& form, int index, FieldEditor& editor) {

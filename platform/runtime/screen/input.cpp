@@ -89,9 +89,18 @@ struct Input::Run {
   }
   std::string& text(int i) { return form.texts[size_t(in.fields_[size_t(i)])]; }
 
+  // The field that holds the cursor, highlighted. A number or a date the
+  // cursor leaves stands right-aligned again, whatever way it was left.
   void set_active(int i) {
     int old = form.active;
     form.active = i < 0 ? -1 : in.fields_[size_t(i)];
+    if (old >= 0 && old != form.active) {
+      const FormField& f = form.layout->fields()[size_t(old)];
+      if (detail::editing_for(f.type) == detail::Editing::Number) {
+        form.texts[size_t(old)] = detail::align_right(form.texts[size_t(old)], f.width);
+        form.offsets[size_t(old)] = 0;
+      }
+    }
     if (old >= 0) detail::paint_field(form, old);
     if (form.active >= 0) detail::paint_field(form, form.active);
   }
@@ -233,7 +242,8 @@ void Input::run() {
       }
       const FormField& f = r.field(cur_);
       comment(f.def.comment);
-      r.editor.emplace(f.width, f.width, f.def.upshift, f.def.autonext);
+      r.editor.emplace(f.width, f.width, f.def.upshift, f.def.autonext,
+                       detail::editing_for(f.type));
       skips = 0;
       phase = Phase::Edit;
     }

@@ -374,6 +374,106 @@ TEST(FieldEditorTest, EditingKeys) {
   }
 }
 
+// Numbers and dates: edited as the value, not as the blanks that right-align
+// it on the screen.
+TEST(FieldEditorTest, NumbersAreEditedAsTheirValue) {
+  const Key k7 = key::of('7'), k1 = key::of('1'), blank = key::of(' ');
+  struct Case {
+    const char* start;  // as the field shows it
+    int width;
+    std::vector<Key> keys;
+    const char* text;
+    int cursor;
+    int beeps;
+  } cases[] = {
+      {"     2.8590", 11, {k7}, "7", 1, 0},                    // the first key typed replaces
+      {"     2.8590", 11, {key::Right, k7}, "27.8590", 2, 0},  // typing inserts
+      {"     2.8590", 11, {key::End}, "2.8590", 6, 0},         // after the last character
+      {"     2.8590", 11, {key::End, key::Backspace, k1}, "2.8591", 6, 0},
+      {"     2.8590", 11, {key::End, key::Home, k1}, "12.8590", 1, 0},
+      {"     2.8590", 11, {key::Delete}, ".8590", 0, 0},
+      {"     2.8590", 11, {key::Right, key::Backspace}, ".8590", 0, 0},
+      {"     2.8590", 11, {key::End, key::Left, key::Left, key::Delete}, "2.850", 4, 0},
+      {"    12", 6, {blank, k7}, "7", 1, 1},  // a leading blank is refused
+      {"    12", 6, {key::End, key::Backspace, key::Backspace, blank}, "", 0, 1},
+      {"    12", 6, {key::End, blank}, "12 ", 3, 0},      // not leading: the type check refuses it
+      {"  1 2", 5, {key::Home, key::Delete}, "2", 0, 0},  // no blank left leading
+      // A full field has no room to insert: typing goes over, past the end beeps.
+      {"12345", 5, {key::Home, k7}, "72345", 1, 0},
+      {"12345", 5, {key::End, k7}, "12345", 4, 1},
+      {"12345", 5, {key::End, key::Backspace, k7}, "12347", 4, 0},
+      {"13/45/2026", 10, {key::Home, k1, k1}, "11/45/2026", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.start + "] -> " + c.text);
+    VirtualTerminal vt;
+    ScreenSession session(vt);
+    detail::FieldEditor ed(c.width, c.width, false, false, detail::Editing::Number);
+    std::string text = c.start;
+    for (Key k : c.keys) EXPECT_NE(ed.handle(k, text), detail::FieldEditor::Outcome::NotMine);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(ed.position(text), c.cursor);
+    EXPECT_EQ(vt.beeps(), c.beeps);
+  }
+}
+
+TEST(FieldEditorTest, TextDisplayedByTheProgramStartsTheEditingAfresh) {
+  for (auto editing : {detail::Editing::Characters, detail::Editing::Number}) {
+    detail::FieldEditor ed(6, 6, false, false, editing);
+    std::string text = "12";
+    ed.handle(key::End, text);
+    ed.handle(key::of('3'), text);
+    EXPECT_EQ(text, "123");
+    text = "    45";  // a lookup list filled the field
+    EXPECT_EQ(ed.position(text), 0);
+    ed.handle(key::of('6'), text);
+    EXPECT_EQ(text, "6") << "the first key typed replaces the value shown";
+  }
+}
+
+TEST(FieldEditorTest, AlignRight) {
+  EXPECT_EQ(detail::align_right("2.859", 11), "      2.859");
+  EXPECT_EQ(detail::align_right(" 12a  ", 5), "  12a");
+  EXPECT_EQ(detail::align_right("", 3), "   ");
+  EXPECT_EQ(detail::align_right("123456", 5), "123456");
+  EXPECT_EQ(detail::editing_for(TypeInfo::date()), detail::Editing::Number);
+  EXPECT_EQ(detail::editing_for(TypeInfo::decimal(8, 4)), detail::Editing::Number);
+  EXPECT_EQ(detail::editing_for(TypeInfo::char_(5)), detail::Editing::Characters);
+}
+
+TEST_F(InputTest, ANumberIsEditedInPlaceAndShownRightAlignedOnceLeft) {
+  e.price = Decimal<8, 4>(Number::from_parts(28590, 4));
+  Input in(into(e.code, e.price), fields("code", "price"), WithoutDefaults);
+  const CursorPos p = at("price");
+  vt.press(key::Return);
+  vt.check([&] {
+    EXPECT_EQ(shown("price"), "     2.8590") << "as stored, until a key edits it";
+    EXPECT_EQ(vt.cursor().col, p.col);
+  });
+  vt.press(key::End);
+  vt.check([&] {
+    EXPECT_EQ(shown("price"), "2.8590     ");
+    EXPECT_EQ(vt.cursor().col, p.col + 6) << "after the last digit";
+  });
+  vt.press(key::Backspace);
+  vt.type("1");
+  vt.check([&] { EXPECT_EQ(shown("price"), "2.8591     "); });
+  vt.press(key::Up);
+  vt.check([&] {
+    EXPECT_EQ(shown("price"), "     2.8591") << "right-aligned again";
+    EXPECT_EQ(cursor_field(), "code");
+  });
+  vt.press(key::Down);
+  vt.check([&] { EXPECT_EQ(shown("price"), "     2.8591"); });
+  vt.press(key::Right);
+  vt.type("7");
+  vt.check([&] { EXPECT_EQ(shown("price"), "27.8591    "); });
+  vt.press(key::Interrupt);
+  in.run();
+  EXPECT_EQ(shown("price"), "    27.8591") << "left by the interrupt key: aligned all the same";
+  EXPECT_EQ(e.price.get(), Number::from_parts(278591, 4));
+}
+
 TEST(FieldEditorTest, CriteriaLongerThanTheFieldScroll) {
   detail::FieldEditor ed(5, 40, false, false);
   std::string text;

@@ -171,7 +171,7 @@ std::string QueryByExample::run() {
     if (enter) {
       activate(cur);
       const FormField& f = layout.fields()[size_t(idx[size_t(cur)])];
-      editor.emplace(f.width, kMaxCriteria, f.def.upshift, false);
+      editor.emplace(f.width, kMaxCriteria, f.def.upshift, false, detail::editing_for(f.type));
       enter = false;
     }
     detail::EditEnd e = detail::edit_field(form, idx[size_t(cur)], *editor);

@@ -1,0 +1,80 @@
+// What a clerk meets at the terminal, one group of tests for each thing that
+// used to trip a new user up: the screen before and after the keys, line by
+// line and with the cursor, as the clerk sees it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pump_fixture.h"
+
+namespace dispmnt::testing {
+namespace {
+
+class ClerkTest : public PumpTest {
+ protected:
+  ClerkTest() { show_main_form(); }
+
+  // Line `n` of the screen, drawn afresh.
+  std::string screen_line(int n) const {
+    rt::refresh();
+    return vt.line(n);
+  }
+  // Where the cursor stands on the screen, as "line,column".
+  std::string cursor() const {
+    return std::to_string(vt.cursor().line) + "," + std::to_string(vt.cursor().col);
+  }
+  // The screen position of a field of the main form, as "line,column".
+  static std::string at(std::string_view field, int plus = 0) {
+    const rt::FormField& f = rt::form_layout("dispmnt").field(field);
+    return std::to_string(rt::options().form_line + f.line - 1) + "," +
+           std::to_string(f.col + plus);
+  }
+  static constexpr int kReadings = 17;  // the screen line of price, units and amount
+};
+
+// --- editing a number in place ---------------------------------------------
+
+TEST_P(ClerkTest, APriceIsEditedInPlace) {
+  play("1 Escape");  // Find: pump 1/1, last price 3.1990
+  find();
+  play("Return Return Return Return Return Return");  // Change: from the class to the price
+  vt.check([&] {
+    EXPECT_EQ(screen_line(kReadings),
+              "   Last Entered    [     3.1990]     [       900.25]     [       2900.10]");
+    EXPECT_EQ(cursor(), at("rspf_last_price"));
+  });
+  play("End");
+  vt.check([&] {
+    EXPECT_EQ(screen_line(kReadings),
+              "   Last Entered    [3.1990     ]     [       900.25]     [       2900.10]");
+    EXPECT_EQ(cursor(), at("rspf_last_price", 6)) << "after the last digit";
+  });
+  play("BSpace 5");
+  vt.check([&] {
+    EXPECT_EQ(screen_line(kReadings),
+              "   Last Entered    [3.1995     ]     [       900.25]     [       2900.10]");
+    EXPECT_EQ(screen_line(24), "") << "no complaint about the number";
+  });
+  play("Home 1");  // typing inserts: no blank can come between the digits
+  vt.check([&] {
+    EXPECT_EQ(screen_line(kReadings),
+              "   Last Entered    [13.1995    ]     [       900.25]     [       2900.10]");
+  });
+  play("BSpace Return");
+  vt.check([&] {
+    EXPECT_EQ(screen_line(kReadings),
+              "   Last Entered    [     3.1995]     [       900.25]     [       2900.10]")
+        << "right-aligned again once the cursor has left";
+    EXPECT_EQ(cursor(), at("rspf_last_gal"));
+  });
+  play("Escape");
+  upd();
+  EXPECT_EQ(vt.keys_left(), 0);
+  EXPECT_EQ(stored(1, 1)->rspf_last_price.to_text(), "3.1995");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ClerkTest, ::testing::ValuesIn(testdb::backends()),
+                         testdb::param_name);
+
+}  // namespace
+}  // namespace dispmnt::testing
