@@ -26,6 +26,8 @@ bool input_blend() {
   rt::Input in(rt::into(p.rspf_blnd_pumpnum1, p.rspf_blnd_perc1, p.rspf_blnd_pumpnum2,
                         p.rspf_blnd_perc2, p.rspf_blnd_pumpnum3, p.rspf_blnd_perc3),
                "rs_pump", rt::WithoutDefaults);
+  // The window covers the main screen's key line: it shows its own.
+  in.before_input([](rt::InputCtl&) { site::active_keys("ac"); });
 
   struct Source {
     const char* field;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pump_fixture.h"
+#include "site/site.h"
 
 namespace dispmnt::testing {
 namespace {
@@ -71,6 +72,21 @@ TEST_P(ClerkTest, APriceIsEditedInPlace) {
   upd();
   EXPECT_EQ(vt.keys_left(), 0);
   EXPECT_EQ(stored(1, 1)->rspf_last_price.to_text(), "3.1995");
+}
+
+// --- the key line of the formula window --------------------------------------
+
+TEST_P(ClerkTest, TheFormulaWindowShowsItsKeys) {
+  rt::set_null(mv_rs_pump);
+  mv_rs_pump.rspf_prft_ctr = 1;
+  mv_rs_pump.rspf_pumpnum = 9;
+  vt.check([&] {
+    EXPECT_NE(screen_line(1).find("Blend Pump Formula"), std::string::npos);
+    EXPECT_EQ(screen_line(2), "ESC: Accept   CTRL-C: Cancel");
+  });
+  play("C-c");
+  EXPECT_FALSE(input_blend());
+  EXPECT_EQ(vt.keys_left(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ClerkTest, ::testing::ValuesIn(testdb::backends()),
