@@ -56,6 +56,9 @@ void find() {
   // The runtime quotes or checks every value typed, so the condition can
   // only compare the columns above with literals.
   std::string lv_where = qbe.run();
+  // The criteria typed are no pump: the form stays cleared, whether the
+  // query is cancelled or finds nothing, until a row is shown.
+  rt::clear_form();
   if (rt::int_flag) {
     rt::int_flag = 0;
     return;

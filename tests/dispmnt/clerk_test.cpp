@@ -89,6 +89,34 @@ TEST_P(ClerkTest, TheFormulaWindowShowsItsKeys) {
   EXPECT_EQ(vt.keys_left(), 0);
 }
 
+// --- screens left stale ------------------------------------------------------
+
+TEST_P(ClerkTest, CriteriaDoNotStayOnTheScreenAfterAFindThatShowsNoPump) {
+  struct Case {
+    const char* name;
+    const char* last_key;
+    const char* error;
+  } const cases[] = {
+      {"cancelled", "C-c", ""},
+      {"nothing found", "Escape", "No rows found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    play("2");
+    vt.check([&] {  // before: the criteria as typed
+      EXPECT_EQ(screen_line(6),
+                "   Profit Center   [2    ]        [                                     ]");
+    });
+    play(c.last_key);
+    find();
+    EXPECT_EQ(screen_line(6),
+              "   Profit Center   [     ]        [                                     ]")
+        << "after: the form is cleared";
+    EXPECT_EQ(screen_line(24), c.error);
+    EXPECT_EQ(vt.keys_left(), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ClerkTest, ::testing::ValuesIn(testdb::backends()),
                          testdb::param_name);
 
