@@ -32,6 +32,44 @@ const rt::FormDef kSaveForm{
                 .comment = "Type the path of the copy, then press Return (CTRL-C: cancel)"}},
 };
 
+// Where the printer command that starts at `s[i]` (an escape) ends: a
+// two-character command (escape, then "0" to "~"), or a parameterized one
+// (escape, a character from "!" to "/", a group letter, then values each
+// ended by a lower-case letter, the last by an upper-case one), as in
+// "\x1b&l1O", landscape.
+size_t printer_command_end(const std::string& s, size_t i) {
+  auto in = [](char c, int lo, int hi) { return c >= lo && c <= hi; };
+  size_t j = i + 1;
+  if (j >= s.size()) return j;
+  if (in(s[j], 0x30, 0x7E)) return j + 1;
+  if (!in(s[j], 0x21, 0x2F)) return j;
+  ++j;
+  if (j < s.size() && in(s[j], 0x60, 0x7E)) ++j;
+  while (j < s.size()) {
+    while (j < s.size() && (in(s[j], '0', '9') || s[j] == '+' || s[j] == '-' || s[j] == '.')) ++j;
+    if (j >= s.size()) break;
+    char c = s[j++];
+    if (!in(c, 0x60, 0x7E)) break;  // upper case ends the command
+  }
+  return j;
+}
+
+// A line of the report as the printer puts it on paper: its printer
+// commands (landscape on page 1) are not shown; other control characters
+// show as dots.
+std::string as_printed(const std::string& line) {
+  std::string out;
+  for (size_t i = 0; i < line.size();) {
+    if (line[i] == '\x1b') {
+      i = printer_command_end(line, i);
+      continue;
+    }
+    out += (unsigned char)line[i] < 32 ? '.' : line[i];
+    ++i;
+  }
+  return out;
+}
+
 std::vector<std::string> read_lines(const std::string& path, std::string& why) {
   std::vector<std::string> lines;
   std::ifstream in(path, std::ios::binary);
@@ -40,12 +78,7 @@ std::vector<std::string> read_lines(const std::string& path, std::string& why) {
     return lines;
   }
   std::string l;
-  while (std::getline(in, l)) {
-    // Printer commands and other control characters show as dots.
-    for (char& c : l)
-      if ((unsigned char)c < 32) c = '.';
-    lines.push_back(l);
-  }
+  while (std::getline(in, l)) lines.push_back(as_printed(l));
   return lines;
 }
 
@@ -123,6 +156,7 @@ void print(const std::string& path) {
   detail::ShellRun r = detail::run_shell(cmd, in, true, 200);
   ::close(in);
   if (!r.started) {
+    rt::message("");  // "Printing ..." is over
     rt::error(std::string("Cannot run the print command: ") + std::strerror(r.error));
     return;
   }
@@ -135,6 +169,7 @@ void print(const std::string& path) {
   if (r.status == 0) {
     rt::message(first.empty() ? "The report was sent to the printer" : first);
   } else {
+    rt::message("");
     rt::error("Printing failed: \"" + cmd + "\" ended with status " + std::to_string(r.status) +
               (first.empty() ? "" : ": " + first));
   }

@@ -217,7 +217,7 @@ TEST_P(SiteTest, OutputMenuSavesAndPrints) {
   vt.type("P");
   vt.type("V");
   vt.check([&] {
-    EXPECT_EQ(vt.line(1), ".&l1O");
+    EXPECT_EQ(vt.line(1), "") << "the landscape command is not shown";
     EXPECT_EQ(vt.line(2), "Blender Schedule of Sales and Purchases");
     EXPECT_EQ(vt.line(22), "") << "no message over the report's lines";
   });
@@ -248,6 +248,59 @@ TEST_P(SiteTest, OutputMenuSavesAndPrints) {
   vt.type("E");
   output_report(rt::Char<20>(report), 2, "");
   std::signal(SIGCHLD, old);
+  ::unsetenv("PRINT_COMMAND");
+  ::unlink(report.c_str());
+}
+
+// The pager shows a report as it prints: printer commands are not shown,
+// and the file keeps them.
+TEST_P(SiteTest, ThePagerShowsThePageAsItPrints) {
+  struct Line {
+    const char* in_file;
+    const char* shown;
+  } const lines[] = {
+      {"\x1b&l1O", ""},  // landscape, on a line of its own on page 1
+      {"Blender Schedule of Sales and Purchases", "Blender Schedule of Sales and Purchases"},
+      {"\x1b&l1O\x1b(s0p16.67H  condensed", "  condensed"},  // two commands, then text
+      {"\x1b"
+       "Ereset first",
+       "reset first"},               // a two-character command
+      {"tab\there\r", "tab.here."},  // other control characters show as dots
+      {"\x1b", ""},                  // an escape cut off at the end of the line
+  };
+  std::string report = get_mktemp().clipped();
+  std::string written;
+  for (const Line& l : lines) written += std::string(l.in_file) + "\n";
+  {
+    std::ofstream out(report, std::ios::binary);
+    out << written;
+  }
+  vt.type("V");
+  vt.check([&] {
+    for (size_t i = 0; i < std::size(lines); ++i)
+      EXPECT_EQ(vt.line(int(i) + 1), lines[i].shown) << "line " << i + 1 << vt.dump();
+    EXPECT_EQ(vt.line(24).substr(0, 12), "Lines 1-6 of") << "every line of the file is counted";
+  });
+  vt.press(rt::key::Escape);
+  vt.type("E");
+  output_report(rt::Char<20>(report), 1, "");
+  EXPECT_EQ(slurp(report), written) << "the file keeps its printer commands";
+  ::unlink(report.c_str());
+}
+
+TEST_P(SiteTest, AFailedPrintLeavesNoPrintingMessage) {
+  std::string report = get_mktemp().clipped();
+  ::setenv("PRINT_COMMAND", "echo out of paper; exit 3", 1);
+  vt.check([&] { EXPECT_EQ(vt.line(22), "Report finished: 0 rows"); });  // before
+  vt.type("P");
+  vt.check([&] {  // after
+    EXPECT_EQ(vt.line(22), "") << "no \"Printing with\" beside the error";
+    EXPECT_EQ(vt.line(24),
+              "Printing failed: \"echo out of paper; exit 3\" ended with status 3: "
+              "out of paper");
+  });
+  vt.type("E");
+  output_report(rt::Char<20>(report), 0, "");
   ::unsetenv("PRINT_COMMAND");
   ::unlink(report.c_str());
 }
