@@ -8,6 +8,7 @@
 // backend has one place that turns its native codes into ours.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,17 @@ class BackendStatement {
   // Runs a statement without rows; `rows` receives the count touched.
   virtual Status execute(const std::vector<Datum>& params, long& rows) = 0;
   virtual int column_count() const = 0;
+  // The name of result column `i` (0-based) as the database gives it.
+  virtual std::string column_name(int i) const = 0;
+};
+
+// What a transaction of the connection is for.
+enum class TransactionKind {
+  // Reads only, all of one consistent state of the database; other users
+  // go on saving meanwhile.
+  Snapshot,
+  // Writes that stand or fall together; other writers wait for its end.
+  Write,
 };
 
 class Backend {
@@ -63,6 +75,12 @@ class Backend {
   // character code, as on SQLite, whatever the server's locale).
   virtual Status exec_script(const std::string& script) = 0;
   virtual bool table_exists(const std::string& table) = 0;
+  // Begins a transaction on the connection: every statement and cursor that
+  // runs until end() belongs to it. One at a time.
+  virtual Status begin(TransactionKind kind) = 0;
+  // Commits (`commit` true) or rolls back the transaction begun. A commit of
+  // a transaction that an error has spoilt rolls it back and fails.
+  virtual Status end(bool commit) = 0;
   virtual std::string last_message() const = 0;
   // Where the connection points, password masked.
   virtual std::string description() const = 0;
@@ -70,6 +88,16 @@ class Backend {
   // out, over all open results: what open cursors cost in memory.
   virtual long rows_buffered() const = 0;
 };
+
+// How long a statement waits for another user's lock before it gives up
+// with err::kLocked: the same bound on every backend. Read when a connection
+// is opened.
+std::chrono::milliseconds lock_wait_limit();
+// A backend calls this when a statement has waited a second for another
+// user's lock (`waiting` true), and again when that wait is over.
+void lock_wait_notice(bool waiting);
+// How long a wait lasts before lock_wait_notice(true).
+constexpr std::chrono::milliseconds kLockWaitNotice{1000};
 
 // Opens the backend for `url`: "sqlite:<path>", a plain path, or
 // "postgresql://..." / "postgres://..." (a URI that names no database opens

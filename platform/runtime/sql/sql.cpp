@@ -4,6 +4,7 @@
 #include "sql/sql.h"
 
 #include <cstdlib>
+#include <functional>
 #include <unordered_map>
 
 #include "sql/backend.h"
@@ -23,7 +24,24 @@ struct Connection {
   long prepares = 0;
   unsigned generation =
       0;  // grows with every connect; statements of an older one are prepared anew
+  // The transaction open on the connection, if any.
+  enum class Open { None, Snapshot, Write } open = Open::None;
+  int snapshots = 0;  // ReadSnapshots alive that share the snapshot
+  // The first error of a statement in the write transaction open, which
+  // spoils it, and the database's message for it.
+  Status spoilt = 0;
+  std::string spoilt_message;
 };
+
+struct LockWaits {
+  std::chrono::milliseconds limit{10000};
+  std::function<void(bool)> hook;
+};
+
+LockWaits& lock_waits() {
+  static LockWaits w;
+  return w;
+}
 
 Connection& conn() {
   static Connection c;
@@ -43,7 +61,13 @@ Status no_connection() {
 }
 
 Status backend_error(Status s) {
-  return conn().backend ? outcome(s, conn().backend->last_message()) : no_connection();
+  Connection& c = conn();
+  if (!c.backend) return no_connection();
+  if (c.open == Connection::Open::Write && c.spoilt == 0) {
+    c.spoilt = s;
+    c.spoilt_message = c.backend->last_message();
+  }
+  return outcome(s, c.backend->last_message());
 }
 
 std::string shown(const Datum& d) {
@@ -123,6 +147,32 @@ Status assign_row(const sql::Row& row, const Targets& targets) {
 
 }  // namespace
 
+namespace sql {
+
+std::chrono::milliseconds lock_wait_limit() {
+  return lock_waits().limit;
+}
+
+void lock_wait_notice(bool waiting) {
+  if (lock_waits().hook) lock_waits().hook(waiting);
+}
+
+}  // namespace sql
+
+// --- waits for other users ---------------------------------------------------
+
+void set_lock_wait_limit(std::chrono::milliseconds limit) {
+  lock_waits().limit = limit;
+}
+
+std::chrono::milliseconds lock_wait_limit() {
+  return lock_waits().limit;
+}
+
+void on_lock_wait(std::function<void(bool waiting)> hook) {
+  lock_waits().hook = std::move(hook);
+}
+
 // --- connection --------------------------------------------------------------
 
 Status try_connect(std::string_view name, ConnectOptions opt) {
@@ -136,6 +186,8 @@ Status try_connect(std::string_view name, ConnectOptions opt) {
   Connection& c = conn();
   c.backend = std::move(backend);
   c.prepares = 0;
+  c.open = Connection::Open::None;
+  c.snapshots = 0;
   ++c.generation;
   return outcome(0);
 }
@@ -150,6 +202,9 @@ void disconnect() {
   // give nothing back to the database one by one.
   c.backend.reset();
   c.cache.clear();
+  c.open = Connection::Open::None;
+  c.snapshots = 0;
+  ++c.generation;  // a transaction object still alive belongs to no connection now
 }
 
 bool connected() {
@@ -213,6 +268,112 @@ Status execute(std::string_view sql, const Params& params, Loc loc) {
   Status s = try_execute(sql, params);
   error_check(loc);
   return s;
+}
+
+// --- transactions ------------------------------------------------------------
+
+namespace {
+
+Status nested_transaction() {
+  return outcome(err::kCursorState, "A transaction is already open on the connection");
+}
+
+}  // namespace
+
+ReadSnapshot::ReadSnapshot(Loc loc) {
+  Connection& c = conn();
+  if (!c.backend) {
+    no_connection();
+  } else if (c.open == Connection::Open::Snapshot) {
+    ++c.snapshots;
+    active_ = true;
+    outcome(0);
+  } else if (c.open == Connection::Open::Write) {
+    nested_transaction();
+  } else if (Status s = c.backend->begin(sql::TransactionKind::Snapshot); s < 0) {
+    backend_error(s);
+  } else {
+    c.open = Connection::Open::Snapshot;
+    c.snapshots = 1;
+    active_ = true;
+    outcome(0);
+  }
+  gen_ = c.generation;
+  error_check(loc);
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  Connection& c = conn();
+  if (!active_ || gen_ != c.generation || !c.backend || c.open != Connection::Open::Snapshot ||
+      --c.snapshots > 0)
+    return;
+  c.open = Connection::Open::None;
+  // The reads are over; how the read transaction ends changes nothing, and
+  // the outcome of the program's last statement stays for it to test.
+  Status s = c.backend->end(true);
+  (void)s;
+}
+
+namespace {
+
+Status begin_write(unsigned& gen) {
+  Connection& c = conn();
+  if (!c.backend) return no_connection();
+  if (c.open != Connection::Open::None) return nested_transaction();
+  if (Status s = c.backend->begin(sql::TransactionKind::Write); s < 0) return backend_error(s);
+  c.open = Connection::Open::Write;
+  c.spoilt = 0;
+  c.spoilt_message.clear();
+  gen = c.generation;
+  return outcome(0);
+}
+
+}  // namespace
+
+Transaction::Transaction(Loc loc) {
+  active_ = begin_write(gen_) == 0;
+  error_check(loc);
+}
+
+Transaction::Transaction(TryBegin) {
+  active_ = begin_write(gen_) == 0;
+}
+
+Transaction::~Transaction() {
+  rollback();
+}
+
+Status Transaction::try_commit() {
+  if (!active_ || gen_ != conn().generation)
+    return outcome(err::kCursorState, "No transaction is open");
+  active_ = false;
+  Connection& c = conn();
+  c.open = Connection::Open::None;
+  if (c.spoilt < 0) {
+    // All or nothing: what went right before the error is undone with it.
+    Status s = c.backend->end(false);
+    (void)s;
+    return outcome(c.spoilt,
+                   "The transaction was rolled back after an error in it: " + c.spoilt_message);
+  }
+  if (Status s = c.backend->end(true); s < 0) return backend_error(s);
+  return outcome(0);
+}
+
+Status Transaction::commit(Loc loc) {
+  Status s = try_commit();
+  error_check(loc);
+  return s;
+}
+
+void Transaction::rollback() {
+  if (!active_) return;
+  active_ = false;
+  Connection& c = conn();
+  if (gen_ != c.generation || !c.backend) return;
+  c.open = Connection::Open::None;
+  Status s = c.backend->end(false);  // nothing to tell: the writes are undone either way
+  (void)s;
 }
 
 // --- prepared statements -----------------------------------------------------

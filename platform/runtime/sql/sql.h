@@ -24,6 +24,8 @@
 // blanks on every backend. A statement text run again is prepared only once.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <source_location>
 #include <string>
@@ -67,6 +69,100 @@ sql::Backend& backend();  // precondition: connected()
 // Statements the current connection has prepared so far (a statement text run
 // again from the cache does not count).
 long prepare_count();
+
+// --- waits for other users ---------------------------------------------------
+//
+// A statement that needs a lock another user holds (two clerks saving at
+// once) waits for it, up to a bound that is the same on every backend, then
+// gives up with err::kLocked. Readers never wait for writers (SQLite runs in
+// WAL journal mode, PostgreSQL reads its own snapshot).
+
+// The bound: 10 seconds unless set otherwise. Takes effect at the next
+// connect.
+void set_lock_wait_limit(std::chrono::milliseconds limit);
+std::chrono::milliseconds lock_wait_limit();
+// Called with true once a statement has waited a second for another user's
+// lock, and with false when that wait is over (the statement went on or gave
+// up). The SQL layer never draws on the screen itself: the program sets this
+// to show "Waiting for another user ..." on the message line. Empty: nothing
+// is told.
+void on_lock_wait(std::function<void(bool waiting)> hook);
+
+// --- transactions ---------------------------------------------------------------
+//
+// No statement of the programs runs in a transaction unless one of these is
+// alive: each stands alone. There is one transaction at a time on the
+// connection; a ReadSnapshot inside another ReadSnapshot joins it, any other
+// nesting is an error (err::kCursorState) for the standard error check.
+
+// While it lives, every statement and cursor of the current connection reads
+// one consistent state of the database, the one of its start, so that a
+// report run never mixes two states of the tables; other users go on saving
+// meanwhile and their changes are seen after it ends. It only reads: a write
+// in it fails. On PostgreSQL it is a READ ONLY REPEATABLE READ transaction,
+// and cursors opened in it stream on the one connection (a cursor of the
+// snapshot ends with it); on SQLite it is one read transaction, which WAL
+// journal mode keeps from holding up writers.
+//
+//   {
+//     rt::ReadSnapshot lv_snapshot;
+//     ... the whole report run ...
+//   }
+class ReadSnapshot {
+ public:
+  // Begins it; a failure goes to the standard error check.
+  explicit ReadSnapshot(Loc loc = Loc::current());
+  ~ReadSnapshot();  // ends it (the outermost one)
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  bool active_ = false;
+  unsigned gen_ = 0;  // the connection it began on
+};
+
+// The tag of the Transaction constructor that leaves a failed begin to the
+// caller (as std::try_to_lock does for a lock).
+struct TryBegin {
+  explicit TryBegin() = default;
+};
+inline constexpr TryBegin try_begin{};
+
+// A write transaction on the current connection: the statements run while
+// it lives stand or fall together, and no other user writes in between (on
+// SQLite it holds the database's write lock from its start; on PostgreSQL
+// the rows it writes or selects FOR UPDATE stay locked to it). commit()
+// makes them stand; destroyed without a commit, it rolls them back.
+//
+//   rt::Transaction lv_work(rt::try_begin);
+//   if (!lv_work.active()) ...               // sqlca tells why (err::kLocked)
+//   ... statements ...
+//   if (lv_work.try_commit() < 0) ...
+//
+// An error in one of its statements spoils the whole transaction: the commit
+// then rolls everything back and fails with that error's status (on
+// PostgreSQL the statements after the error fail too).
+class Transaction {
+ public:
+  // Begins it; a failure goes to the standard error check.
+  explicit Transaction(Loc loc = Loc::current());
+  // Begins it, leaving a failure to the caller: active() is then false and
+  // sqlca holds the outcome (err::kLocked when another user's write lock was
+  // not had within the wait).
+  explicit Transaction(TryBegin);
+  ~Transaction();  // rolls back when not committed
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  bool active() const { return active_; }
+  Status commit(Loc loc = Loc::current());
+  Status try_commit();
+  void rollback();
+
+ private:
+  bool active_ = false;
+  unsigned gen_ = 0;  // the connection it began on
+};
 
 // Single-row select into `targets` (none for an existence test).
 Status select_one(std::string_view sql, const Params& params, const Targets& targets,

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "sql/backend.h"
 #include "support/test_database.h"
@@ -712,6 +715,249 @@ TEST_P(Sql, SecondUserWaitsForTheLockInsteadOfFailing) {
   }
 }
 
+// The wait bound for one test, and what the lock wait hook was told.
+class LockWaitWatch {
+ public:
+  explicit LockWaitWatch(std::chrono::milliseconds limit) : before_(lock_wait_limit()) {
+    set_lock_wait_limit(limit);
+    on_lock_wait([this](bool waiting) { told_.push_back(waiting); });
+  }
+  ~LockWaitWatch() {
+    set_lock_wait_limit(before_);
+    on_lock_wait(nullptr);
+  }
+  // What the hook was told so far, in order, and forgets it.
+  std::vector<bool> told() { return std::exchange(told_, {}); }
+
+ private:
+  std::chrono::milliseconds before_;
+  std::vector<bool> told_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST_P(Sql, WaitsForAnotherUsersLockAreBoundedAndTold) {
+  LockWaitWatch watch(std::chrono::milliseconds(2500));
+  db_.connect();  // the bound takes effect at the connect
+  add_pump(1, 1, "REG", "pump");
+  auto other = other_user();
+  ASSERT_NE(other, nullptr);
+  // The other user's transaction holds the write lock of pump 1/1.
+  const std::vector<std::string> lock =
+      postgres()
+          ? std::vector<std::string>{"BEGIN", "UPDATE pump SET descr = 'theirs' WHERE num = 1"}
+          : std::vector<std::string>{"BEGIN IMMEDIATE",
+                                     "UPDATE pump SET descr = 'theirs' WHERE num = 1"};
+  for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
+
+  // Readers do not wait for the writer, and see the state before its write.
+  Clock::time_point start = Clock::now();
+  Char<30> d;
+  ASSERT_EQ(select_one("SELECT descr FROM pump WHERE num = 1", {}, into(d)), 0);
+  EXPECT_EQ(d.clipped(), "pump");
+  EXPECT_LT(seconds_since(start), 0.5);
+  EXPECT_EQ(watch.told(), std::vector<bool>{});
+
+  // A writer that gets the lock after a wait of more than a second: told
+  // when the second is over, and again when the wait ends.
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(run(*other, "COMMIT"), 0) << other->last_message();
+  });
+  start = Clock::now();
+  Status s = try_execute("UPDATE pump SET descr = 'ours' WHERE num = 1");
+  double waited = seconds_since(start);
+  holder.join();
+  EXPECT_EQ(s, 0) << sqlca.sqlerrm;
+  EXPECT_GE(waited, 1.4);
+  EXPECT_EQ(watch.told(), (std::vector<bool>{true, false}));
+  ASSERT_EQ(select_one("SELECT descr FROM pump WHERE num = 1", {}, into(d)), 0);
+  EXPECT_EQ(d.clipped(), "ours");
+
+  // A wait that a short write does not reach a second of: nothing is told.
+  for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
+  holder = std::thread([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(run(*other, "COMMIT"), 0) << other->last_message();
+  });
+  EXPECT_EQ(try_execute("UPDATE pump SET descr = 'ours again' WHERE num = 1"), 0) << sqlca.sqlerrm;
+  holder.join();
+  EXPECT_EQ(watch.told(), std::vector<bool>{});
+
+  // A lock held past the bound: the statement gives up with the lock's
+  // status, the same on both backends, and the notice ends.
+  for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
+  start = Clock::now();
+  EXPECT_EQ(try_execute("UPDATE pump SET descr = 'lost' WHERE num = 1"), err::kLocked);
+  waited = seconds_since(start);
+  EXPECT_GE(waited, 2.4);
+  EXPECT_LT(waited, 6.0) << "the bound holds";
+  EXPECT_EQ(watch.told(), (std::vector<bool>{true, false}));
+  // A write transaction that cannot have the lock, tested by the caller.
+  {
+    Transaction t(try_begin);
+    if (postgres()) {
+      // The server's transaction begins at once; the row's lock is what waits.
+      ASSERT_TRUE(t.active());
+      EXPECT_EQ(try_select_one("SELECT descr FROM pump WHERE num = 1 FOR UPDATE", {}, into(d)),
+                err::kLocked);
+    } else {
+      EXPECT_FALSE(t.active());
+      EXPECT_EQ(sqlca.sqlcode, err::kLocked);
+    }
+  }
+  watch.told();
+  EXPECT_EQ(run(*other, "ROLLBACK"), 0);
+  ASSERT_EQ(select_one("SELECT descr FROM pump WHERE num = 1", {}, into(d)), 0);
+  EXPECT_EQ(d.clipped(), "ours again");
+}
+
+// A report runs in one snapshot of the database while other users save: the
+// snapshot's reads, cursors among them, all see the state of its start, and
+// no writer waits for it.
+TEST_P(Sql, ReadSnapshotSeesOneStateWhileOthersSave) {
+  LockWaitWatch watch(std::chrono::milliseconds(3000));  // a save held up fails in 3 s, not 10
+  db_.connect();
+  constexpr int kRows = 3000;
+  {
+    Transaction load;
+    for (int i = 1; i <= kRows; ++i) add_pump(1, i, "REG", "pump");
+    load.commit();
+  }
+  auto other = other_user();
+  ASSERT_NE(other, nullptr);
+  Integer count;
+  {
+    ReadSnapshot snapshot;
+    Cursor c;
+    c.declare("SELECT num FROM pump ORDER BY num");
+    SmallInt n;
+    c.open();
+    ASSERT_EQ(c.fetch(into(n)), 0);
+
+    // While the report reads, another user saves pump after pump.
+    double longest = 0;
+    int saved = 0;
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+      for (int i = 1; i <= 20; ++i) {
+        Clock::time_point start = Clock::now();
+        Status s =
+            run(*other, "INSERT INTO pump VALUES (2, " + std::to_string(i) + ", 'REG', 'x')");
+        longest = std::max(longest, seconds_since(start));
+        if (s == 0) ++saved;
+      }
+      done = true;
+    });
+    int rows = 1;
+    while (c.fetch(into(n)) == 0) {
+      ++rows;
+      if (!done) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    writer.join();
+    EXPECT_EQ(saved, 20) << other->last_message();
+    EXPECT_LT(longest, 1.0) << "a save waited for the report's read";
+    EXPECT_EQ(rows, kRows) << "the rows of the snapshot's start";
+
+    // Every read of the snapshot sees that same state: a single-row select,
+    // a cursor opened after the saves, a nested snapshot.
+    ASSERT_EQ(select_one("SELECT COUNT(*) FROM pump", {}, into(count)), 0);
+    EXPECT_EQ(count.get(), kRows);
+    EXPECT_EQ(nums("SELECT num FROM pump WHERE pc = 2").size(), 0u);
+    {
+      ReadSnapshot inner;
+      ASSERT_EQ(select_one("SELECT COUNT(*) FROM pump", {}, into(count)), 0);
+      EXPECT_EQ(count.get(), kRows);
+    }
+    ASSERT_EQ(select_one("SELECT COUNT(*) FROM pump WHERE pc = 2", {}, into(count)), 0);
+    EXPECT_EQ(count.get(), 0) << "the inner snapshot's end is not the outer one's";
+
+    // A snapshot only reads.
+    EXPECT_LT(try_execute("DELETE FROM pump WHERE num = 1"), 0);
+    // No write transaction inside it.
+    FaultTrap trap;
+    EXPECT_THROW(Transaction t, FaultException);
+    EXPECT_EQ(sqlca.sqlcode, err::kCursorState);
+  }
+  // After it, the saves are there.
+  ASSERT_EQ(select_one("SELECT COUNT(*) FROM pump", {}, into(count)), 0);
+  EXPECT_EQ(count.get(), kRows + 20);
+  EXPECT_EQ(try_execute("DELETE FROM pump WHERE pc = 2"), 0) << sqlca.sqlerrm;
+  EXPECT_EQ(sqlca.sqlerrd2, 20);
+}
+
+TEST_P(Sql, TransactionCommitsOrRollsBackAsAWhole) {
+  auto other = other_user();
+  ASSERT_NE(other, nullptr);
+  auto theirs = [&](const std::string& where) {
+    // What another user sees: the count of pumps `where`.
+    std::unique_ptr<sql::BackendStatement> st;
+    std::string text = "SELECT COUNT(*) FROM pump WHERE " + where;
+    EXPECT_EQ(other->prepare(sql::translate(text, other->dialect()), st), 0);
+    std::unique_ptr<sql::BackendCursor> rows;
+    EXPECT_EQ(st->open({}, rows, sql::Reading::Whole), 0);
+    sql::Row row;
+    EXPECT_EQ(rows->next(row), 0);
+    return row.at(0).as_integer();
+  };
+  {
+    Transaction t;
+    add_pump(1, 1, "REG", "a");
+    add_pump(1, 2, "REG", "b");
+    EXPECT_EQ(nums("SELECT num FROM pump ORDER BY num"), (std::vector<int>{1, 2}))
+        << "the transaction reads its own writes, cursors too";
+    EXPECT_EQ(theirs("pc = 1"), 0) << "no other user sees them before the commit";
+    EXPECT_EQ(t.commit(), 0);
+    EXPECT_FALSE(t.active());
+  }
+  EXPECT_EQ(theirs("pc = 1"), 2);
+  {
+    Transaction t;
+    add_pump(1, 3, "REG", "c");
+    ASSERT_EQ(try_execute("DELETE FROM pump WHERE num = 1"), 0);
+  }  // destroyed without a commit
+  EXPECT_EQ(nums("SELECT num FROM pump ORDER BY num"), (std::vector<int>{1, 2}));
+  {
+    // An error spoils the whole transaction, on both backends.
+    Transaction t;
+    add_pump(1, 4, "REG", "d");
+    EXPECT_EQ(try_execute("INSERT INTO pump VALUES (1, 1, 'X', 'again')"), err::kUnique);
+    EXPECT_EQ(t.try_commit(), err::kUnique);
+    EXPECT_NE(sqlca.sqlerrm.find("rolled back"), std::string::npos) << sqlca.sqlerrm;
+  }
+  EXPECT_EQ(nums("SELECT num FROM pump ORDER BY num"), (std::vector<int>{1, 2}));
+  EXPECT_EQ(theirs("num = 4"), 0);
+  {
+    // One at a time; a commit with none open is an error.
+    Transaction t;
+    FaultTrap trap;
+    int line = __LINE__ + 2;
+    try {
+      Transaction inner;
+      FAIL() << "a transaction inside a transaction";
+    } catch (const FaultException& e) {
+      EXPECT_EQ(e.fault.code, err::kCursorState);
+      EXPECT_EQ(e.fault.line, line);
+    }
+    EXPECT_EQ(t.try_commit(), 0);
+    EXPECT_EQ(t.try_commit(), err::kCursorState);
+  }
+  // Disconnected under it: the object outlives its connection harmlessly.
+  {
+    Transaction t;
+    add_pump(1, 5, "REG", "e");
+    disconnect();
+    db_.connect();
+  }
+  EXPECT_EQ(nums("SELECT num FROM pump ORDER BY num"), (std::vector<int>{1, 2}));
+  Transaction after;
+  EXPECT_TRUE(after.active()) << "a new transaction begins on the new connection";
+}
+
 // --- a report over many rows --------------------------------------------------------
 
 // A month's report may run over a million rows: the cursor must hold a batch
@@ -850,6 +1096,26 @@ TEST_F(SqliteFile, FileThatIsNoDatabaseFailsAtConnect) {
   setenv("DATABASE_URL", junk.c_str(), 1);
   EXPECT_EQ(try_connect("dunmaris"), err::kConnect);
   EXPECT_NE(sqlca.sqlerrm.find("not a database"), std::string::npos) << sqlca.sqlerrm;
+}
+
+TEST_F(SqliteFile, ConnectPutsTheFileInWalJournalMode) {
+  auto mode = [](const char* pragma) {
+    std::unique_ptr<sql::BackendStatement> st;
+    EXPECT_EQ(backend().prepare(sql::translate(pragma, sql::Dialect::SQLite), st), 0)
+        << backend().last_message();
+    std::unique_ptr<sql::BackendCursor> rows;
+    EXPECT_EQ(st->open({}, rows), 0) << backend().last_message();
+    sql::Row row;
+    EXPECT_EQ(rows->next(row), 0);
+    return row.empty() ? std::string() : row[0].as_text();
+  };
+  EXPECT_EQ(mode("PRAGMA journal_mode"), "wal");
+  // A file another tool put back into SQLite's default mode is switched at
+  // the next connect.
+  EXPECT_EQ(mode("PRAGMA journal_mode = DELETE"), "delete");
+  disconnect();
+  db_.connect();
+  EXPECT_EQ(mode("PRAGMA journal_mode"), "wal");
 }
 
 TEST_F(SqliteFile, RealsComeBackAsTheirShortestDecimal) {

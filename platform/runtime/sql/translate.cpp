@@ -1,8 +1,11 @@
-// Translation of the programs' statements for a backend. Only two things are
-// rewritten: `matches` (SQLite calls the function the backend registers on
-// each connection; PostgreSQL uses a regular expression on the value without
-// its trailing blanks) and, for PostgreSQL, the `?` placeholders, which become
-// $1..$n. Every other token goes through exactly as the program wrote it.
+// Translation of the programs' statements for a backend. Only three things
+// are rewritten: `matches` (SQLite calls the function the backend registers
+// on each connection; PostgreSQL uses a regular expression on the value
+// without its trailing blanks); for PostgreSQL, the `?` placeholders, which
+// become $1..$n; and for SQLite, a select's closing FOR UPDATE, which SQLite
+// does not read and does not need: a write transaction there holds the whole
+// database's write lock from its begin. Every other token goes through
+// exactly as the program wrote it.
 #include "sql/translate.h"
 
 #include <optional>
@@ -42,7 +45,9 @@ class Translator {
 
   Translated run() {
     for (size_t i = 0; i < toks_.size();) {
-      if (auto m = match_at(i)) {
+      if (size_t end = closing_for_update(i); end != npos) {
+        i = end;
+      } else if (auto m = match_at(i)) {
         emit_match(*m);
         i = m->last + 1;
       } else {
@@ -58,6 +63,17 @@ class Translator {
     for (++i; i < toks_.size(); ++i)
       if (significant(toks_[i])) return i;
     return npos;
+  }
+
+  // On SQLite, the index after a FOR UPDATE that starts at token i and ends
+  // the statement; else npos.
+  size_t closing_for_update(size_t i) const {
+    if (dialect_ != Dialect::SQLite || !is_word(toks_[i], "for")) return npos;
+    size_t update = next(i);
+    if (update == npos || !is_word(toks_[update], "update")) return npos;
+    size_t after = next(update);
+    if (after != npos && toks_[after].text != ";") return npos;
+    return update + 1;
   }
 
   // A match whose left operand starts at token i.

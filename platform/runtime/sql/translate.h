@@ -7,6 +7,10 @@
 // without a column list. Matching ignores trailing blanks on both sides, as
 // CHAR values do.
 //
+// A select may end in FOR UPDATE, to lock the rows it reads for the write
+// transaction it runs in (sql.h); on SQLite, where the transaction holds the
+// whole database, it is dropped.
+//
 // The translator tokenises (so that text inside quotes is never rewritten)
 // and produces the backend's text plus, for each placeholder, what the
 // backend must do with its value.

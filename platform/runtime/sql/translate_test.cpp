@@ -79,6 +79,14 @@ TEST(Translate, Statements) {
        Lite,
        "select matches from t where matches = ?",
        {V}},
+      // A closing FOR UPDATE is dropped; a column named "update" is not.
+      {"select * from t where a = ? for update", Lite, "select * from t where a = ? ", {V}},
+      {"SELECT * FROM t FOR UPDATE ;", Lite, "SELECT * FROM t  ;", {}},
+      {"select for, update from t", Lite, "select for, update from t", {}},
+      {"select * from t where a = 'for update'",
+       Lite,
+       "select * from t where a = 'for update'",
+       {}},
 
       // PostgreSQL: numbered placeholders, matches as a regular expression.
       {kBlendCheck,
@@ -108,6 +116,10 @@ TEST(Translate, Statements) {
        "select * from t where rtrim(b) !~ '^it''s$' and rtrim(c) ~ $1",
        {P}},
       {"select '?', \"?\" from t where a = ?", Pg, "select '?', \"?\" from t where a = $1", {V}},
+      {"select * from t where a = ? for update",
+       Pg,
+       "select * from t where a = $1 for update",
+       {V}},
       // A pattern from another column has no place on PostgreSQL: left for the server to refuse.
       {"select * from t where a matches b", Pg, "select * from t where a matches b", {}},
   };

@@ -16,22 +16,35 @@
 //   compared with nothing) is given type text.
 //
 // Connections. The programs' statements run on one connection in
-// autocommit, so each stands alone and no program holds a transaction. A
-// forward cursor reads on a connection of its own: a server-side cursor
-// inside a read transaction there, fetched a batch at a time. The rows of a
-// month's report stream from the server while the program runs other
-// statements on the main connection (the blend check of each row), and the
-// client holds one batch, never the whole result. When the cursor ends its
-// connection goes back to a few spares kept for the next cursor. A WITH HOLD
-// cursor on the main connection was the other way; it was not taken because
-// the server then computes and stores the whole result at the declare,
-// before the first row comes out.
+// autocommit, so each stands alone, unless the program opens a transaction
+// (a read snapshot or a write transaction, see begin()). Outside a
+// transaction a forward cursor reads on a connection of its own: a
+// server-side cursor inside a read transaction there, fetched a batch at a
+// time. The rows of a month's report stream from the server while the
+// program runs other statements on the main connection (the blend check of
+// each row), and the client holds one batch, never the whole result. When the
+// cursor ends its connection goes back to a few spares kept for the next
+// cursor. A WITH HOLD cursor on the main connection was the other way; it was
+// not taken because the server then computes and stores the whole result at
+// the declare, before the first row comes out. Inside a transaction a cursor
+// is a server-side cursor of that transaction on the main connection, so
+// that it reads what every other statement of the transaction reads; it ends
+// with the transaction.
+//
+// Waits. Every connection runs with lock_timeout at lock_wait_limit(), so a
+// statement that waits for another user's row lock gives up with
+// err::kLocked; a statement that writes or locks rows tells
+// lock_wait_notice() when it has run a second (readers never wait for
+// writers on the server).
 //
 // No password ever leaves this file in a message: every message is scrubbed
 // of the password the URI carried, and URIs are shown masked.
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <string_view>
@@ -57,11 +70,14 @@ constexpr int kBatchRows = 500;
 constexpr size_t kSpareConnections = 1;  // the programs read one cursor at a time
 constexpr const char* kCursorName = "dunmaris_rows";
 
-// Settings every connection runs with: dates as yyyy-mm-dd, and a backslash
-// in a literal read as itself (the regular expressions of `matches` rely on
-// it).
-constexpr const char* kSessionSettings =
-    "SET DateStyle = ISO; SET standard_conforming_strings = on";
+// Settings every connection runs with: dates as yyyy-mm-dd, a backslash in a
+// literal read as itself (the regular expressions of `matches` rely on it),
+// and the bound on lock waits.
+std::string session_settings() {
+  long long ms = std::max<long long>(1, lock_wait_limit().count());  // 0 would wait for ever
+  return "SET DateStyle = ISO; SET standard_conforming_strings = on; SET lock_timeout = '" +
+         std::to_string(ms) + "ms'";
+}
 
 struct ClearResult {
   void operator()(PGresult* r) const { PQclear(r); }
@@ -168,6 +184,12 @@ struct Server {
   std::string message;  // of the last error
   long buffered = 0;    // rows of open results not yet handed out
   unsigned statements = 0;
+  unsigned cursors = 0;  // names of the cursors declared on the main connection
+  // The transaction open on the main connection: its number (0 for none),
+  // and the first error that spoilt it.
+  unsigned transaction = 0;
+  unsigned transactions = 0;
+  Status spoilt = 0;
 
   ~Server() { close(); }
   void close();
@@ -201,7 +223,9 @@ struct Server {
     }
     std::string text = primary;
     if (detail) text += std::string(" (") + detail + ")";
-    return fail(map_sqlstate(state), text);
+    Status code = map_sqlstate(state);
+    if (conn == main && transaction && !spoilt) spoilt = code;
+    return fail(code, text);
   }
 
   Status closed() { return fail(err::kNoConnection, "The database connection is closed"); }
@@ -226,7 +250,7 @@ struct Server {
       // printed over the screen.
       PQsetNoticeProcessor(
           c, [](void*, const char*) {}, nullptr);
-      Result r(PQexec(c, kSessionSettings));
+      Result r(PQexec(c, session_settings().c_str()));
       if (succeeded(r.get())) return c;
     }
     why = PQerrorMessage(c);
@@ -251,6 +275,43 @@ struct Server {
       spares.push_back(c);
     else
       PQfinish(c);
+  }
+
+  // The result of the query just sent on `c` (nullptr when it could not be
+  // sent or read: the reason is on the connection). A statement that may
+  // wait for another user's lock tells lock_wait_notice() once it has run a
+  // second, and again when it is over.
+  Result await(PGconn* c, bool may_wait) {
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    bool told = false;
+    while (PQisBusy(c)) {
+      int timeout = -1;
+      if (may_wait && !told) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kLockWaitNotice -
+                                                                          (Clock::now() - start));
+        if (left.count() <= 0) {
+          told = true;
+          lock_wait_notice(true);
+        } else {
+          timeout = int(left.count()) + 1;
+        }
+      }
+      pollfd p{PQsocket(c), POLLIN, 0};
+      int ready = poll(&p, 1, timeout);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || (ready > 0 && !PQconsumeInput(c))) break;
+    }
+    // One statement gives one result; a failed one is kept over what follows.
+    Result out;
+    while (PGresult* r = PQgetResult(c)) {
+      if (!out || succeeded(out.get()))
+        out.reset(r);
+      else
+        PQclear(r);
+    }
+    if (told) lock_wait_notice(false);
+    return out;
   }
 };
 
@@ -362,12 +423,20 @@ class Stream : public BackendCursor {
   // Declares the cursor and fetches the first batch, so that an error of
   // the statement belongs to the open.
   Status start(const std::string& text, const std::vector<Oid>& types, const Bound& values) {
-    std::string why;
-    conn_ = server_->take(why);
-    if (!conn_) return server_->fail(err::kConnect, why);
-    Result r(PQexec(conn_, "BEGIN"));
-    if (!succeeded(r.get())) return server_->fail(conn_, r.get());
-    std::string declare = std::string("DECLARE ") + kCursorName + " NO SCROLL CURSOR FOR " + text;
+    if (server_->transaction) {
+      // One of the transaction's statements, on its connection.
+      conn_ = server_->main;
+      transaction_ = server_->transaction;
+      name_ = std::string(kCursorName) + "_" + std::to_string(++server_->cursors);
+    } else {
+      std::string why;
+      conn_ = server_->take(why);
+      if (!conn_) return server_->fail(err::kConnect, why);
+      Result r(PQexec(conn_, "BEGIN"));
+      if (!succeeded(r.get())) return server_->fail(conn_, r.get());
+    }
+    std::string declare = "DECLARE " + name_ + " NO SCROLL CURSOR FOR " + text;
+    Result r;
     r.reset(PQexecParams(conn_, declare.c_str(), values.count(), types.data(), values.values(),
                          nullptr, nullptr, 0));
     if (!succeeded(r.get())) return server_->fail(conn_, r.get());
@@ -376,6 +445,9 @@ class Stream : public BackendCursor {
 
   Status next(Row& row) override {
     if (final_ != 0) return final_;
+    if (ended_with_transaction_)
+      return final_ = server_->fail(err::kCursorState,
+                                    "The cursor ended with the transaction it was opened in");
     if (next_ >= rows_) {
       if (!conn_) return final_ = server_->closed();
       if (rows_ < kBatchRows) {
@@ -400,15 +472,22 @@ class Stream : public BackendCursor {
   // The server is closing: the connection goes with it.
   void drop() {
     release_batch();
-    if (conn_) PQfinish(conn_);
+    if (conn_ && !transaction_) PQfinish(conn_);
     conn_ = nullptr;
+  }
+
+  // The transaction `number` has ended: a cursor of it is over.
+  void transaction_ended(unsigned number) {
+    if (!transaction_ || transaction_ != number || !conn_) return;
+    release_batch();
+    conn_ = nullptr;
+    ended_with_transaction_ = true;
   }
 
  private:
   Status fetch() {
     release_batch();
-    std::string fetch =
-        "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + std::string(kCursorName);
+    std::string fetch = "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + name_;
     batch_.reset(PQexec(conn_, fetch.c_str()));
     if (PQresultStatus(batch_.get()) != PGRES_TUPLES_OK) {
       Status s = server_->fail(conn_, batch_.get());
@@ -427,17 +506,27 @@ class Stream : public BackendCursor {
   }
 
   // Ends the read transaction (the cursor with it) and gives the connection
-  // back.
+  // back; a cursor of the main connection's transaction is closed.
   void end(bool finished) {
     release_batch();
     if (!conn_) return;
-    Result r(PQexec(conn_, finished ? "COMMIT" : "ROLLBACK"));
-    server_->give_back(conn_);
+    if (transaction_) {
+      // In a spoilt transaction the close fails as every statement does; the
+      // cursor then goes with the transaction.
+      if (PQtransactionStatus(conn_) == PQTRANS_INTRANS)
+        Result r(PQexec(conn_, ("CLOSE " + name_).c_str()));
+    } else {
+      Result r(PQexec(conn_, finished ? "COMMIT" : "ROLLBACK"));
+      server_->give_back(conn_);
+    }
     conn_ = nullptr;
   }
 
   std::shared_ptr<Server> server_;
   PGconn* conn_ = nullptr;
+  unsigned transaction_ = 0;  // the main connection's transaction it is a cursor of, or 0
+  bool ended_with_transaction_ = false;
+  std::string name_ = kCursorName;
   Result batch_;
   int rows_ = 0;
   int next_ = 0;
@@ -455,12 +544,13 @@ void Server::close() {
 class PgStatement : public BackendStatement {
  public:
   PgStatement(std::shared_ptr<Server> s, std::string name, Translated sql, std::vector<Oid> types,
-              int columns)
+              std::vector<std::string> columns)
       : server_(std::move(s)),
         name_(std::move(name)),
         sql_(std::move(sql)),
         types_(std::move(types)),
-        columns_(columns) {}
+        columns_(std::move(columns)),
+        may_wait_(writes_or_locks(sql_.text)) {}
   ~PgStatement() override {
     if (server_->main) Result done(PQexec(server_->main, ("DEALLOCATE " + name_).c_str()));
   }
@@ -471,30 +561,49 @@ class PgStatement : public BackendStatement {
     Bound values(params, sql_.params);
     // A statement without rows has nothing to stream (and a server cursor
     // takes only a select).
-    if (how == Reading::Stream && columns_ > 0) {
+    if (how == Reading::Stream && !columns_.empty()) {
       auto cursor = std::make_unique<Stream>(server_);
       if (Status s = cursor->start(sql_.text, types_, values); s < 0) return s;
       out = std::move(cursor);
       return 0;
     }
-    Result r(run(values));
-    if (!succeeded(r.get())) return server_->fail(server_->main, r.get());
+    Result r = run(values);
+    if (!r || !succeeded(r.get())) return server_->fail(server_->main, r.get());
     out = std::make_unique<WholeCursor>(server_, std::move(r));
     return 0;
   }
 
   Status execute(const std::vector<Datum>& params, long& rows) override {
     if (Status s = usable(params); s < 0) return s;
-    Result r(run(Bound(params, sql_.params)));
-    if (!succeeded(r.get())) return server_->fail(server_->main, r.get());
+    Result r = run(Bound(params, sql_.params));
+    if (!r || !succeeded(r.get())) return server_->fail(server_->main, r.get());
     const char* touched = PQcmdTuples(r.get());
     rows = touched && *touched ? std::atol(touched) : 0;
     return 0;
   }
 
-  int column_count() const override { return columns_; }
+  int column_count() const override { return int(columns_.size()); }
+  std::string column_name(int i) const override {
+    return i >= 0 && size_t(i) < columns_.size() ? columns_[size_t(i)] : std::string();
+  }
 
  private:
+  // Whether a statement may wait for another user's row lock: one that
+  // writes, or a select that locks what it reads.
+  static bool writes_or_locks(std::string_view text) {
+    std::vector<Token> toks = tokenize(text);
+    size_t first = next_significant(toks, size_t(-1));
+    if (first < toks.size() && !is_word(toks[first], "select") && !is_word(toks[first], "with"))
+      return true;
+    for (size_t i = first; i < toks.size(); i = next_significant(toks, i)) {
+      size_t j = next_significant(toks, i);
+      if (j < toks.size() && is_word(toks[i], "for") &&
+          (is_word(toks[j], "update") || is_word(toks[j], "share")))
+        return true;
+    }
+    return false;
+  }
+
   Status usable(const std::vector<Datum>& params) {
     if (!server_->main) return server_->closed();
     if (params.size() != types_.size())
@@ -504,16 +613,19 @@ class PgStatement : public BackendStatement {
     return 0;
   }
 
-  PGresult* run(const Bound& values) {
-    return PQexecPrepared(server_->main, name_.c_str(), values.count(), values.values(), nullptr,
-                          nullptr, 0);
+  Result run(const Bound& values) {
+    if (!PQsendQueryPrepared(server_->main, name_.c_str(), values.count(), values.values(), nullptr,
+                             nullptr, 0))
+      return nullptr;
+    return server_->await(server_->main, may_wait_);
   }
 
   std::shared_ptr<Server> server_;
   std::string name_;
   Translated sql_;
-  std::vector<Oid> types_;  // as the server took them
-  int columns_;
+  std::vector<Oid> types_;            // as the server took them
+  std::vector<std::string> columns_;  // the names of the result's columns
+  bool may_wait_;
 };
 
 // The placeholder (1-based) whose type the server could not determine, as
@@ -566,8 +678,10 @@ class PgBackend : public Backend {
     if (!succeeded(d.get())) return server_->fail(c, d.get());
     for (size_t i = 0; i < types.size() && int(i) < PQnparams(d.get()); ++i)
       types[i] = PQparamtype(d.get(), int(i));
-    int columns = PQnfields(d.get());
-    out = std::make_unique<PgStatement>(server_, std::move(name), sql, std::move(types), columns);
+    std::vector<std::string> columns;
+    for (int i = 0; i < PQnfields(d.get()); ++i) columns.emplace_back(PQfname(d.get(), i));
+    out = std::make_unique<PgStatement>(server_, std::move(name), sql, std::move(types),
+                                        std::move(columns));
     return 0;
   }
 
@@ -594,6 +708,44 @@ class PgBackend : public Backend {
     const char* values[] = {table.c_str()};
     Result r(PQexecParams(c, q, 1, nullptr, values, nullptr, nullptr, 0));
     return PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0;
+  }
+
+  Status begin(TransactionKind kind) override {
+    PGconn* c = server_->main;
+    if (!c) return server_->closed();
+    // A snapshot's reads all see the state of its start: REPEATABLE READ
+    // takes it at the first statement, which follows at once.
+    const char* text = kind == TransactionKind::Snapshot
+                           ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1"
+                           : "BEGIN";
+    Result r(PQexec(c, text));
+    if (!succeeded(r.get())) {
+      Status s = server_->fail(c, r.get());
+      if (PQtransactionStatus(c) != PQTRANS_IDLE) Result rollback(PQexec(c, "ROLLBACK"));
+      return s;
+    }
+    server_->transaction = ++server_->transactions;
+    server_->spoilt = 0;
+    return 0;
+  }
+
+  Status end(bool commit) override {
+    PGconn* c = server_->main;
+    if (!c) return server_->closed();
+    unsigned ended = server_->transaction;
+    Status spoilt = server_->spoilt;
+    server_->transaction = 0;
+    server_->spoilt = 0;
+    for (Stream* s : server_->streams) s->transaction_ended(ended);
+    // The server answers COMMIT of a spoilt transaction by rolling it back,
+    // without an error: that must not pass for a commit.
+    bool in_error = PQtransactionStatus(c) == PQTRANS_INERROR;
+    Result r(PQexec(c, commit && !in_error ? "COMMIT" : "ROLLBACK"));
+    if (!succeeded(r.get())) return server_->fail(c, r.get());
+    if (commit && in_error)
+      return server_->fail(spoilt < 0 ? spoilt : err::kOther,
+                           "The transaction was rolled back after an error in it");
+    return 0;
   }
 
   std::string last_message() const override { return server_->message; }

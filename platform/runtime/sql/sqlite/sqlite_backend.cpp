@@ -19,14 +19,21 @@
 // - DATE values are ISO text "yyyy-mm-dd", which sorts and compares right
 //   with `between` and ORDER BY.
 //
-// A second user of the same file waits (busy timeout) instead of failing at
-// once; the wait gives up after 10 seconds with status err::kLocked.
+// Several users of one file. The database runs in WAL journal mode (set on
+// connect when the file is not in it yet): readers read the state of their
+// start and never wait for a writer, and a writer never waits for readers,
+// so a clerk saves a pump while a report reads the month. Writers wait for
+// each other: a statement that finds the write lock taken waits for it,
+// telling lock_wait_notice() after a second, and gives up at the bound of
+// lock_wait_limit() with status err::kLocked.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include "sql/backend.h"
 #include "sql/tokens.h"
@@ -35,7 +42,6 @@
 namespace rt::sql {
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
 constexpr const char* kMatchesFunction = "dunmaris_matches";
 
 struct Stmt;
@@ -47,10 +53,51 @@ struct Db {
   std::string path;
   std::string message;  // of the last error
   std::set<Stmt*> live;
+  // Waits for another user's write lock (see busy_handler).
+  std::chrono::milliseconds wait_limit{0};
+  std::chrono::steady_clock::time_point wait_start;
+  bool wait_told = false;  // lock_wait_notice(true) was given for the current wait
+
+  // Ends the notice of a wait, once the call that waited has returned.
+  void wait_over() {
+    if (!wait_told) return;
+    wait_told = false;
+    lock_wait_notice(false);
+  }
 
   void close();
   ~Db() { close(); }
 };
+
+// SQLite calls this while a lock it needs is taken; `count` is 0 at the
+// first call of each wait. Nonzero goes on waiting.
+int busy_handler(void* arg, int count) {
+  Db& db = *static_cast<Db*>(arg);
+  auto now = std::chrono::steady_clock::now();
+  if (count == 0) db.wait_start = now;
+  auto waited = now - db.wait_start;
+  if (waited >= db.wait_limit) return 0;
+  if (!db.wait_told && waited >= kLockWaitNotice) {
+    db.wait_told = true;
+    lock_wait_notice(true);
+  }
+  auto left = db.wait_limit - waited;
+  std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+      left, std::chrono::milliseconds(count < 10 ? 1 : 10)));
+  return 1;
+}
+
+// sqlite3_step and sqlite3_exec, each ending any wait notice they began.
+int step(Db& db, sqlite3_stmt* st) {
+  int rc = sqlite3_step(st);
+  db.wait_over();
+  return rc;
+}
+int exec(Db& db, const char* sql) {
+  int rc = sqlite3_exec(db.handle, sql, nullptr, nullptr, nullptr);
+  db.wait_over();
+  return rc;
+}
 
 // One prepared statement. `busy` while a cursor or an execute is using it; a
 // second concurrent use gets a private copy (see SqliteStatement::acquire).
@@ -217,7 +264,7 @@ class SqliteCursor : public BackendCursor {
   // The first step runs at open, so that an error (a lock, a constraint)
   // belongs to the open.
   Status start() {
-    pending_ = sqlite3_step(use_.st());
+    pending_ = step(*(*use_).db, use_.st());
     if (pending_ == SQLITE_ROW || pending_ == SQLITE_DONE) return 0;
     return check(*(*use_).db, pending_);
   }
@@ -227,7 +274,7 @@ class SqliteCursor : public BackendCursor {
     Db& db = *(*use_).db;
     if (!use_.st())
       return final_ = fail(db, err::kNoConnection, "The database connection is closed");
-    int rc = pending_ >= 0 ? pending_ : sqlite3_step(use_.st());
+    int rc = pending_ >= 0 ? pending_ : step(db, use_.st());
     pending_ = -1;
     if (rc == SQLITE_ROW) return read_row(db, use_.st(), row);
     Status s = check(db, rc);
@@ -264,7 +311,7 @@ class SqliteStatement : public BackendStatement {
     InUse use(s);
     if (Status r = bind(*s->db, s->st, params); r < 0) return r;
     int rc;
-    while ((rc = sqlite3_step(s->st)) == SQLITE_ROW) {
+    while ((rc = step(*s->db, s->st)) == SQLITE_ROW) {
     }
     if (Status r = check(*s->db, rc); r < 0) return r;
     rows = long(sqlite3_changes64(s->db->handle));
@@ -272,6 +319,10 @@ class SqliteStatement : public BackendStatement {
   }
 
   int column_count() const override { return main_->st ? sqlite3_column_count(main_->st) : 0; }
+  std::string column_name(int i) const override {
+    const char* n = main_->st ? sqlite3_column_name(main_->st, i) : nullptr;
+    return n ? n : "";
+  }
 
  private:
   // The statement itself, or a private copy while a cursor still reads from
@@ -334,14 +385,48 @@ class SqliteBackend : public Backend {
     std::string text = with_char_collation(script, "RTRIM");
     // All or nothing, and one write to the file instead of one per statement.
     bool wrap = !has_transaction_control(text);
-    if (wrap) sqlite3_exec(db_->handle, "SAVEPOINT dunmaris_script", nullptr, nullptr, nullptr);
-    int rc = sqlite3_exec(db_->handle, text.c_str(), nullptr, nullptr, nullptr);
+    if (wrap) exec(*db_, "SAVEPOINT dunmaris_script");
+    int rc = exec(*db_, text.c_str());
     Status s = check(*db_, rc);
     if (wrap) {
-      if (s < 0)
-        sqlite3_exec(db_->handle, "ROLLBACK TO dunmaris_script", nullptr, nullptr, nullptr);
-      sqlite3_exec(db_->handle, "RELEASE dunmaris_script", nullptr, nullptr, nullptr);
+      if (s < 0) exec(*db_, "ROLLBACK TO dunmaris_script");
+      exec(*db_, "RELEASE dunmaris_script");
     }
+    return s;
+  }
+
+  Status begin(TransactionKind kind) override {
+    if (!db_->handle) return fail(*db_, err::kNoConnection, "The database connection is closed");
+    if (kind == TransactionKind::Write) {
+      // The write lock at once, so that what the transaction reads before it
+      // writes stays so until its commit.
+      return check(*db_, exec(*db_, "BEGIN IMMEDIATE"));
+    }
+    // A read transaction begins at its first read: read now, so that the
+    // snapshot is the state at the begin. query_only makes a write in it fail
+    // as it does on a server's read-only transaction.
+    if (Status s = check(*db_, exec(*db_, "BEGIN")); s < 0) return s;
+    int rc = exec(*db_, "PRAGMA query_only = 1");
+    if (rc == SQLITE_OK) rc = exec(*db_, "SELECT count(*) FROM sqlite_master");
+    if (Status s = check(*db_, rc); s < 0) {
+      exec(*db_, "ROLLBACK");
+      exec(*db_, "PRAGMA query_only = 0");
+      return s;
+    }
+    snapshot_ = true;
+    return 0;
+  }
+
+  Status end(bool commit) override {
+    if (!db_->handle) return fail(*db_, err::kNoConnection, "The database connection is closed");
+    Status s = 0;
+    if (sqlite3_get_autocommit(db_->handle) == 0) {
+      s = commit ? check(*db_, exec(*db_, "COMMIT")) : 0;
+      // A commit that failed leaves nothing half done behind it.
+      if (!commit || s < 0) exec(*db_, "ROLLBACK");
+    }
+    if (snapshot_) exec(*db_, "PRAGMA query_only = 0");
+    snapshot_ = false;
     return s;
   }
 
@@ -364,7 +449,21 @@ class SqliteBackend : public Backend {
 
  private:
   std::shared_ptr<Db> db_;
+  bool snapshot_ = false;  // the transaction open is a read snapshot
 };
+
+// The database's journal mode, as "PRAGMA journal_mode" gives it.
+std::string journal_mode(Db& db, const char* pragma) {
+  sqlite3_stmt* st = nullptr;
+  std::string mode;
+  if (sqlite3_prepare_v2(db.handle, pragma, -1, &st, nullptr) == SQLITE_OK &&
+      step(db, st) == SQLITE_ROW) {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    mode = p ? p : "";
+  }
+  sqlite3_finalize(st);
+  return mode;
+}
 
 // dunmaris_matches(value, pattern): the `matches` operator. NULL on either
 // side gives NULL, which a condition reads as false.
@@ -403,15 +502,24 @@ std::unique_ptr<Backend> open_sqlite(const std::string& path, bool create, Statu
   if (rc != SQLITE_OK)
     return refuse(path + ": " + (db->handle ? sqlite3_errmsg(db->handle) : sqlite3_errstr(rc)));
   sqlite3_extended_result_codes(db->handle, 1);
-  sqlite3_busy_timeout(db->handle, kBusyTimeoutMs);
+  db->wait_limit = lock_wait_limit();
+  sqlite3_busy_handler(db->handle, busy_handler, db.get());
   rc = sqlite3_create_function_v2(db->handle, kMatchesFunction, 2,
                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, matches_function,
                                   nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return refuse(path + ": " + sqlite3_errmsg(db->handle));
   // Read the schema now, so that a file that is no database fails at connect
   // rather than at the program's first statement.
-  rc = sqlite3_exec(db->handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  rc = exec(*db, "SELECT count(*) FROM sqlite_master");
   if (rc != SQLITE_OK) return refuse(path + ": " + sqlite3_errmsg(db->handle));
+  // WAL journal mode is a setting of the file: dbinit's connect sets it, and
+  // every connect checks it, so that a file made or restored by another tool
+  // is switched too. Without it a report's reads would hold off every clerk's
+  // save until the report ends.
+  if (journal_mode(*db, "PRAGMA journal_mode") != "wal" &&
+      journal_mode(*db, "PRAGMA journal_mode = WAL") != "wal")
+    return refuse(
+        path + ": cannot switch the database to WAL journal mode: " + sqlite3_errmsg(db->handle));
   return std::make_unique<SqliteBackend>(std::move(db));
 }
 
