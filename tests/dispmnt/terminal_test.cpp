@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,13 @@ class DispmntTerminalTest : public ::testing::Test {
     return s == 0 ? price.to_text() : "";
   }
 
+  // Starts dispmnt on the demo database and waits for its menu.
+  void start_dispmnt() {
+    keys(sh_quoted("cd " + sh_quoted(dir_) + " && DATABASE_URL=" + sh_quoted(db_) + " " +
+                   sh_quoted(bin_ + "/dispmnt") + "; echo EXIT=$?") +
+         " Enter");
+    ASSERT_TRUE(wait_for("Codes: Find  Add  Exit")) << pane();
+  }
   std::string bin_, dir_, db_;
   std::unique_ptr<tmuxtest::TmuxSession> tmux_;
 };
@@ -157,6 +165,38 @@ TEST_F(DispmntTerminalTest, StoreStaffFindBrowseAddChangeAndDelete) {
   ASSERT_TRUE(wait_until([&] { return pump_2_8().empty(); })) << pane();
   ASSERT_TRUE(wait_until([&] { return line(6).find("[     ]") != std::string::npos; })) << pane();
 
+  keys("e");
+  ASSERT_TRUE(wait_for("EXIT=0")) << pane();
+}
+
+// Keys the forms cannot take beep on a real terminal: the bell is read from
+// what the program writes to it.
+TEST_F(DispmntTerminalTest, AKeyTheFormsCannotTakeBeeps) {
+  const std::string written = dir_ + "/written";
+  auto bells = [&] {
+    std::string out = tmuxtest::output_of("cat " + sh_quoted(written) + " 2>/dev/null");
+    return std::count(out.begin(), out.end(), '\a');
+  };
+  start_dispmnt();
+  tmux_->command("pipe-pane -t t -o " + sh_quoted("cat >> " + sh_quoted(written)));
+  keys("a");
+  ASSERT_TRUE(wait_for("F4 or CTRL-F: Lookup list")) << pane();
+  EXPECT_EQ(line(6), "   Profit Center   [     ]        [                                     ]");
+  EXPECT_EQ(bells(), 0);
+
+  text("\u00e9");  // e acute, two bytes of UTF-8
+  EXPECT_TRUE(wait_until([&] { return bells() == 1; })) << "bells: " << bells();
+  text("1");
+  ASSERT_TRUE(wait_until([&] { return line(6).find("[1    ]") != std::string::npos; })) << pane();
+  EXPECT_EQ(bells(), 1) << "one bell for the one character";
+
+  text("23456");  // one past the end of the full field
+  EXPECT_TRUE(wait_until([&] { return bells() == 2; })) << "bells: " << bells();
+  EXPECT_EQ(line(6), "   Profit Center   [12345]        [                                     ]");
+  EXPECT_EQ(tmux_->cursor(), "6,25") << "on the field's last position";
+
+  keys("C-c");
+  ASSERT_TRUE(wait_for("Codes: Find  Add  Exit")) << pane();
   keys("e");
   ASSERT_TRUE(wait_for("EXIT=0")) << pane();
 }

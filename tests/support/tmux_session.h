@@ -69,6 +69,16 @@ class TmuxSession {
   }
   // Any other tmux command on this server, e.g. "resize-window -t t -x 70 -y 20".
   int command(const std::string& args) const { return std::system((tmux_ + args).c_str()); }
+  // What another tmux command on this server prints.
+  std::string output(const std::string& args) const { return output_of(tmux_ + args); }
+  // Where the cursor stands in the pane: "line,column", counted from 1.
+  std::string cursor() const {
+    int y = 0, x = 0;
+    if (std::sscanf(output("display -p -t t '#{cursor_y},#{cursor_x}'").c_str(), "%d,%d", &y, &x) !=
+        2)
+      return "?";
+    return std::to_string(y + 1) + "," + std::to_string(x + 1);
+  }
 
   // Waits for the screen to show `text`; the limit only keeps a broken run
   // from hanging the suite.

@@ -37,6 +37,7 @@ constexpr std::array kNames = {
     Named{key::PageDown, "PgDn"},
     Named{key::PageDown, "PageDown"},
     Named{key::of(' '), "Space"},
+    Named{key::Unknown, "Unknown"},
 };
 
 }  // namespace
@@ -92,6 +93,20 @@ std::optional<Key> key_from_byte(int byte) {
   Key k(byte);
   if (k.is_control() || k.is_printable()) return k;
   return std::nullopt;
+}
+
+std::optional<Key> InputBytes::key(int byte) {
+  if (byte < 0x80) {
+    continuation_ = 0;
+    return key_from_byte(byte);
+  }
+  if (byte < 0xC0 && continuation_ > 0) {
+    --continuation_;
+    return std::nullopt;
+  }
+  // A lead byte says how many follow; any other byte is a character alone.
+  continuation_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+  return key::Unknown;
 }
 
 }  // namespace rt

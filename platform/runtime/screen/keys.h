@@ -57,6 +57,9 @@ inline constexpr Key Backspace{2009};
 inline constexpr Key Delete{2010};
 inline constexpr Key PageUp{2011};
 inline constexpr Key PageDown{2012};
+// A key the runtime cannot take: a character outside printable ASCII, a
+// key of the terminal that has no meaning here. Whoever reads it beeps.
+inline constexpr Key Unknown{3900};
 inline constexpr Key F1{3001}, F2{3002}, F3{3003}, F4{3004}, F5{3005}, F6{3006};
 inline constexpr Key F7{3007}, F8{3008}, F9{3009}, F10{3010}, F11{3011}, F12{3012};
 
@@ -76,6 +79,17 @@ std::optional<Key> parse_key(std::string_view name);
 // Tab, Backspace for BS and DEL, Escape, Control keys, printable characters.
 // Other bytes (the parts of UTF-8 characters) mean nothing.
 std::optional<Key> key_from_byte(int byte);
+
+// Raw input bytes as keys, one character at a time: key_from_byte for
+// ASCII; a character outside it (a UTF-8 sequence, or a byte of an 8-bit
+// character set) is key::Unknown once, its continuation bytes nothing.
+class InputBytes {
+ public:
+  std::optional<Key> key(int byte);
+
+ private:
+  int continuation_ = 0;  // UTF-8 bytes still to come of the character
+};
 
 // Keys that move the cursor to the next or the previous field.
 constexpr bool is_next_field_key(Key k) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace rt {
 namespace {
 
@@ -65,6 +68,34 @@ TEST(KeyBytes, WhatRawInputMeans) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.byte);
     EXPECT_EQ(key_from_byte(c.byte), c.key);
+  }
+}
+
+// Characters outside ASCII cannot go into a form: each is one key the
+// runtime refuses (and so beeps at), however many bytes it takes.
+TEST(KeyBytes, ACharacterOutsideAsciiIsOneUnknownKey) {
+  using Keys = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::vector<int> bytes;
+    Keys keys;
+  } cases[] = {
+      {"e acute in UTF-8, then a", {0xC3, 0xA9, 'a'}, {"Unknown", "a"}},
+      {"euro sign, three bytes", {0xE2, 0x82, 0xAC}, {"Unknown"}},
+      {"an emoji, four bytes, then Return", {0xF0, 0x9F, 0x98, 0x80, '\r'}, {"Unknown", "Return"}},
+      {"e acute of an 8-bit character set", {0xE9, 'x'}, {"Unknown", "x"}},
+      {"a byte that continues nothing", {0xA3}, {"Unknown"}},
+      {"a cut-off sequence ends at the next ASCII byte",
+       {0xE2, 0x82, 'b', 0x82},
+       {"Unknown", "b", "Unknown"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputBytes in;
+    Keys got;
+    for (int b : c.bytes)
+      if (auto k = in.key(b)) got.push_back(key_name(*k));
+    EXPECT_EQ(got, c.keys);
   }
 }
 

@@ -77,7 +77,7 @@ void append_capability(const char* name) {
   std::exit(1);
 }
 
-std::optional<Key> from_curses(int ch) {
+std::optional<Key> from_curses(int ch, InputBytes& bytes) {
   switch (ch) {
     case KEY_UP:
       return key::Up;
@@ -113,8 +113,8 @@ std::optional<Key> from_curses(int ch) {
       break;
   }
   if (ch >= KEY_F(1) && ch <= KEY_F(12)) return key::F(ch - KEY_F0);
-  if (ch >= 0 && ch < 256) return key_from_byte(ch);
-  return std::nullopt;
+  if (ch >= 0 && ch < 256) return bytes.key(ch);
+  return key::Unknown;  // a key of the terminal with no meaning here
 }
 
 class NcursesTerminal : public Terminal {
@@ -196,7 +196,7 @@ class NcursesTerminal : public Terminal {
         paint();
         continue;
       }
-      if (auto k = from_curses(ch)) return *k;
+      if (auto k = from_curses(ch, bytes_)) return *k;
     }
   }
 
@@ -229,6 +229,7 @@ class NcursesTerminal : public Terminal {
     ::wrefresh(stdscr);
   }
 
+  InputBytes bytes_;
   SCREEN* screen_ = nullptr;
   int cleanup_id_ = 0;
   Grid last_;
