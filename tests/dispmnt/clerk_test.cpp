@@ -117,6 +117,40 @@ TEST_P(ClerkTest, CriteriaDoNotStayOnTheScreenAfterAFindThatShowsNoPump) {
   }
 }
 
+// --- a terminal resized during an entry ---------------------------------------
+
+TEST_P(ClerkTest, AResizeMidEntryLosesNothing) {
+  const std::string before =
+      "   Pump Class      [GA   ]        [                                     ]";
+  play("1 Return 9 Return ga");  // Add, halfway through the pump class
+  vt.check([&] {
+    EXPECT_EQ(screen_line(9), before);
+    EXPECT_EQ(cursor(), at("rspf_class", 2));
+  });
+  vt.resize(20, 70);
+  vt.check([&] {
+    EXPECT_EQ(vt.dump(), "Make the window at least 24 lines by 80 columns (it is 20 by 70)\n" +
+                             std::string(19, '\n'))
+        << "one line, and nothing else";
+  });
+  play("s Escape");  // not taken while the window is too small
+  vt.resize(24, 80);
+  vt.check([&] {
+    EXPECT_EQ(screen_line(2), "ESC: Accept   CTRL-C: Cancel   F4 or CTRL-F: Lookup list");
+    EXPECT_EQ(screen_line(6),
+              "   Profit Center   [    1]        [North Store                          ]");
+    EXPECT_EQ(screen_line(9), before) << "the entry as it was";
+    EXPECT_EQ(screen_line(23), "Enter the pump class for this pump");
+    EXPECT_EQ(cursor(), at("rspf_class", 2));
+  });
+  play("s Return UNL87 Return n Return 001 Return T1 Return retail Escape");
+  add();
+  EXPECT_EQ(vt.keys_left(), 0);
+  auto row = stored(1, 9);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->rspf_class.clipped(), "GAS");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ClerkTest, ::testing::ValuesIn(testdb::backends()),
                          testdb::param_name);
 

@@ -201,4 +201,55 @@ TEST_F(DispmntTerminalTest, AKeyTheFormsCannotTakeBeeps) {
   ASSERT_TRUE(wait_for("EXIT=0")) << pane();
 }
 
+// The terminal resized in the middle of an entry: one line asks for room,
+// keys wait, and the entry goes on where it was once the window is large
+// enough again.
+TEST_F(DispmntTerminalTest, AResizeMidEntryLosesNothing) {
+  const std::string ask = "Make the window at least 24 lines by 80 columns (it is 20 by 70)";
+  const std::string typed =
+      "   Pump Class      [GA   ]        [                                     ]";
+  start_dispmnt();
+  keys("a");
+  ASSERT_TRUE(wait_for("F4 or CTRL-F: Lookup list")) << pane();
+  for (const char* v : {"2", "8"}) {
+    text(v);
+    keys("Enter");
+  }
+  text("ga");
+  ASSERT_TRUE(wait_until([&] { return line(9) == typed; })) << pane();
+  EXPECT_EQ(tmux_->cursor(), "9,23");
+
+  tmux_->command("resize-window -t t -x 70 -y 20");
+  ASSERT_TRUE(wait_for(ask)) << pane();
+  EXPECT_EQ(pane(), ask + "\n" + std::string(19, '\n')) << "one line, and nothing else";
+  EXPECT_EQ(tmux_->cursor(), "1," + std::to_string(ask.size() + 1));
+  text("s");  // not taken while the window is too small
+  keys("Escape");
+
+  tmux_->command("resize-window -t t -x 80 -y 24");
+  ASSERT_TRUE(wait_until([&] { return line(9) == typed; })) << pane();
+  EXPECT_NE(line(1).find("Pump Maintenance"), std::string::npos) << pane();
+  EXPECT_EQ(line(2), "ESC: Accept   CTRL-C: Cancel   F4 or CTRL-F: Lookup list");
+  EXPECT_EQ(line(6), "   Profit Center   [    2]        [Holland Travel Center                ]");
+  EXPECT_EQ(line(23), "Enter the pump class for this pump");
+  EXPECT_EQ(tmux_->cursor(), "9,23") << "where the entry was";
+
+  text("s");
+  keys("Enter");
+  for (const char* v : {"UNL87", "n", "001", "T1", "retail"}) {
+    text(v);
+    keys("Enter");
+  }
+  text("3.199");
+  keys("Escape");
+  ASSERT_TRUE(wait_until([&] { return pump_2_8() == "3.1990"; })) << pane();
+  rt::Char<5> cls;
+  rt::select_one("SELECT rspf_class FROM rs_pump WHERE rspf_prft_ctr=2 AND rspf_pumpnum=8", {},
+                 rt::into(cls));
+  EXPECT_EQ(cls.clipped(), "GAS");
+  ASSERT_TRUE(wait_for("Codes: Find  Add  Exit")) << pane();
+  keys("e");
+  ASSERT_TRUE(wait_for("EXIT=0")) << pane();
+}
+
 }  // namespace

@@ -342,6 +342,43 @@ TEST_F(InputTest, WaitingForAKeyPastTheScriptFailsAtOnce) {
   EXPECT_THROW(in.run(), ScriptExhausted);
 }
 
+// A terminal made too small shows one line asking for room and takes no key
+// but the interrupt; made large again, the entry goes on where it was.
+TEST_F(InputTest, AnEntryWaitsWhileTheTerminalIsTooSmall) {
+  const std::string ask = "Make the window at least 24 lines by 80 columns (it is 20 by 70)";
+  Input in(into(e.code, e.pump), fields("code", "pump"));
+  vt.type("b0");
+  vt.resize(20, 70);
+  int beeps = 0;
+  vt.check([&] {
+    EXPECT_EQ(vt.dump(), ask + "\n" + std::string(19, '\n'));
+    EXPECT_EQ(vt.cursor().line, 1);
+    EXPECT_EQ(vt.cursor().col, int(ask.size()) + 1);
+    beeps = vt.beeps();
+  });
+  vt.keys("x Return Escape");  // not taken
+  vt.check([&] {
+    EXPECT_EQ(vt.beeps(), beeps + 3);
+    EXPECT_EQ(vt.line(1), ask);
+  });
+  vt.resize(30, 100);  // larger than needed will do
+  vt.check([&] {
+    EXPECT_EQ(shown("code"), "B0        ") << "the entry as it was";
+    EXPECT_EQ(vt.cursor().line, at("code").line);
+    EXPECT_EQ(vt.cursor().col, at("code").col + 2);
+    EXPECT_EQ(vt.line(23), "Enter your product code");
+  });
+  vt.type("5");
+  vt.press(key::Return);
+  vt.resize(23, 80);  // one line short: the interrupt key is still taken
+  vt.press(key::Interrupt);
+  in.run();
+  EXPECT_EQ(e.code.clipped(), "B05");
+  EXPECT_EQ(int_flag, 1);
+  EXPECT_EQ(vt.keys_left(), 0);
+  EXPECT_EQ(vt.line(1), "Make the window at least 24 lines by 80 columns (it is 23 by 80)");
+}
+
 TEST(FieldEditorTest, EditingKeys) {
   struct Case {
     const char* start;

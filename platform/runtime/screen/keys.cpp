@@ -38,6 +38,7 @@ constexpr std::array kNames = {
     Named{key::PageDown, "PageDown"},
     Named{key::of(' '), "Space"},
     Named{key::Unknown, "Unknown"},
+    Named{key::Resize, "Resize"},
 };
 
 }  // namespace

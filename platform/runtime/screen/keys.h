@@ -60,6 +60,9 @@ inline constexpr Key PageDown{2012};
 // A key the runtime cannot take: a character outside printable ASCII, a
 // key of the terminal that has no meaning here. Whoever reads it beeps.
 inline constexpr Key Unknown{3900};
+// The terminal changed its size. The screen draws itself anew at the new
+// size; programs never see this key.
+inline constexpr Key Resize{3901};
 inline constexpr Key F1{3001}, F2{3002}, F3{3003}, F4{3004}, F5{3005}, F6{3006};
 inline constexpr Key F7{3007}, F8{3008}, F9{3009}, F10{3010}, F11{3011}, F12{3012};
 

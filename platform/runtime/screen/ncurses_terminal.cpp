@@ -26,9 +26,6 @@
 namespace rt {
 namespace {
 
-constexpr int kMinLines = 24;
-constexpr int kMinColumns = 80;
-
 // State the signal handlers read: plain data, set before any handler runs.
 struct termios g_saved_modes;
 bool g_have_saved_modes = false;
@@ -192,9 +189,8 @@ class NcursesTerminal : public Terminal {
         fatal(err::kOther, "The terminal closed while the program waited for a key");
       }
       if (ch == KEY_RESIZE) {
-        ::clearok(curscr, TRUE);
-        paint();
-        continue;
+        ::clearok(curscr, TRUE);  // the next draw repaints every cell
+        return key::Resize;
       }
       if (auto k = from_curses(ch, bytes_)) return *k;
     }
@@ -216,6 +212,7 @@ class NcursesTerminal : public Terminal {
 
  private:
   void paint() {
+    ::werase(stdscr);  // what the grid does not cover after the terminal grew
     int lines = std::min(last_.lines(), ::getmaxy(stdscr));
     int cols = std::min(last_.columns(), ::getmaxx(stdscr));
     for (int l = 1; l <= lines; ++l)

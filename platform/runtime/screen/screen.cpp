@@ -2,6 +2,7 @@
 // by which the composed screen reaches the terminal.
 #include "screen/screen.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -68,7 +69,25 @@ void put_line_over(Grid& out, int line, int col, int width, std::string_view tex
   out.put(line, col, text.substr(0, size_t(width < 0 ? 0 : width)), attr);
 }
 
+bool too_small(const State& s) {
+  return s.term->lines() < kMinLines || s.term->columns() < kMinColumns;
+}
+
+// All a terminal too small for the forms shows: one line asking for room.
+// The windows keep what they hold, to be shown again once there is room.
+Grid ask_for_room(const State& s, CursorPos& cursor) {
+  Grid out(std::max(s.term->lines(), 1), std::max(s.term->columns(), 1));
+  std::string text = "Make the window at least " + std::to_string(kMinLines) + " lines by " +
+                     std::to_string(kMinColumns) + " columns (it is " +
+                     std::to_string(s.term->lines()) + " by " + std::to_string(s.term->columns()) +
+                     ")";
+  out.put(1, 1, text);
+  cursor = CursorPos{1, std::min(int(text.size()) + 1, out.columns())};
+  return out;
+}
+
 Grid compose(const State& s, CursorPos& cursor) {
+  if (too_small(s)) return ask_for_room(s, cursor);
   Grid out(s.term->lines(), s.term->columns());
   for (const auto& w : s.windows) out.paste(w->grid, w->line, w->col);
   const detail::Window& cw = *s.windows.back();
@@ -200,11 +219,18 @@ void refresh() {
 
 Key read_key() {
   State& s = live();
-  refresh();
-  Key k = s.term->read_key();
-  s.error_text.clear();
-  if (k == key::Interrupt && !interrupt_deferred()) end_on_interrupt();
-  return k;
+  for (;;) {
+    refresh();
+    Key k = s.term->read_key();
+    if (k == key::Resize) continue;  // drawn again at the new size
+    if (too_small(s) && k != key::Interrupt) {
+      s.term->beep();
+      continue;
+    }
+    s.error_text.clear();
+    if (k == key::Interrupt && !interrupt_deferred()) end_on_interrupt();
+    return k;
+  }
 }
 
 void beep() {

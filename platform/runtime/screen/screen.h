@@ -20,6 +20,12 @@
 
 namespace rt {
 
+// The least screen the forms are laid out for. A terminal made smaller while
+// a program runs shows one line asking for room, takes no key but the
+// interrupt key, and goes on where it was once it is large enough again.
+inline constexpr int kMinLines = 24;
+inline constexpr int kMinColumns = 80;
+
 struct ScreenOptions {
   int menu_line = 2;  // the menu's help line is the line below it
   int message_line = 22;
@@ -61,7 +67,9 @@ void note(std::string_view text);
 void comment(std::string_view text);
 
 // Draws the screen and waits for a key. The error line is cleared by the key.
-// Control-C before defer_interrupt() ends the program.
+// Control-C before defer_interrupt() ends the program. While the terminal is
+// smaller than kMinLines by kMinColumns only Control-C comes back; other
+// keys beep.
 Key read_key();
 void refresh();
 void beep();

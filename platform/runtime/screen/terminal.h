@@ -23,11 +23,13 @@ class Terminal {
  public:
   virtual ~Terminal() = default;
 
+  // The size now; it may change while the program runs.
   virtual int lines() const = 0;
   virtual int columns() const = 0;
   // Shows `screen` (the terminal's size) with the cursor at `cursor`.
   virtual void draw(const Grid& screen, CursorPos cursor) = 0;
-  // Waits for the next key.
+  // Waits for the next key; key::Resize when the size has changed, after
+  // which the next draw paints the whole screen afresh.
   virtual Key read_key() = 0;
   virtual void beep() = 0;
   virtual void pause(std::chrono::milliseconds ms) = 0;

@@ -5,7 +5,8 @@
 
 namespace rt {
 
-VirtualTerminal::VirtualTerminal(int lines, int columns) : grid_(lines, columns) {}
+VirtualTerminal::VirtualTerminal(int lines, int columns)
+    : lines_(lines), columns_(columns), grid_(lines, columns) {}
 
 void VirtualTerminal::type(std::string_view text) {
   for (char c : text) script_.emplace_back(key::of(c));
@@ -34,6 +35,14 @@ void VirtualTerminal::keys(std::string_view names) {
 
 void VirtualTerminal::check(std::function<void()> fn) {
   script_.emplace_back(std::move(fn));
+}
+
+void VirtualTerminal::resize(int lines, int columns) {
+  check([this, lines, columns] {
+    lines_ = lines;
+    columns_ = columns;
+  });
+  press(key::Resize);
 }
 
 int VirtualTerminal::keys_left() const {

@@ -12,7 +12,8 @@
 // Checks queued with check() run when the program asks for the key that
 // follows them, so they see the screen exactly as the user would. A program
 // that asks for a key after the script has run out gets ScriptExhausted at
-// once, with the screen in its message, instead of hanging the test.
+// once, with the screen in its message, instead of hanging the test. A
+// resize in the script changes the size and hands the program key::Resize.
 #pragma once
 
 #include <chrono>
@@ -40,6 +41,8 @@ class VirtualTerminal : public Terminal {
   void press(Key k, int times = 1);
   void keys(std::string_view names);  // names separated by blanks: "F4 C-f Escape"
   void check(std::function<void()> fn);
+  // The terminal takes the new size, as a window resized by its user does.
+  void resize(int lines, int columns);
   int keys_left() const;
 
   // What the screen shows (as last drawn).
@@ -53,8 +56,8 @@ class VirtualTerminal : public Terminal {
   int draws() const { return draws_; }
 
   // Terminal
-  int lines() const override { return grid_.lines(); }
-  int columns() const override { return grid_.columns(); }
+  int lines() const override { return lines_; }
+  int columns() const override { return columns_; }
   void draw(const Grid& screen, CursorPos cursor) override;
   Key read_key() override;
   void beep() override { ++beeps_; }
@@ -62,6 +65,7 @@ class VirtualTerminal : public Terminal {
 
  private:
   std::deque<std::variant<Key, std::function<void()>>> script_;
+  int lines_, columns_;
   Grid grid_;
   CursorPos cursor_;
   int beeps_ = 0;
