@@ -76,6 +76,8 @@ std::string format_number(const Numeric& v, const MaskSpec& parsed) {
   Number n = v.number().rounded(parsed.frac_positions).rescaled_up(parsed.frac_positions);
   bool negative = n.is_negative() && !n.is_zero();
   std::string all = n.abs_digits(parsed.frac_positions);
+  if (all.size() <= size_t(parsed.frac_positions))  // 0.05 at two decimals: "5" -> "005"
+    all.insert(0, size_t(parsed.frac_positions) + 1 - all.size(), '0');
   std::string frac = all.substr(all.size() - parsed.frac_positions);
   std::string whole = all.substr(0, all.size() - parsed.frac_positions);
   if (whole == "0" || whole.empty()) whole.clear();  // a leading zero is no digit of its own

@@ -62,6 +62,8 @@ const Case kNumberCases[] = {
     // Decimals and zero fill in general.
     {"&&&", "5", "005"},
     {"##&.&&", "0.5", "  0.50"},
+    {"##&.&&", "0", "  0.00"},  // fewer digits than decimals
+    {"##&.&&", "0.05", "  0.05"},
     {"###.##", "-1.005", "  1.01"},  // no sign position: the digits only
 };
 
