@@ -251,11 +251,15 @@ void save(const std::string& path) {
 }  // namespace
 
 void output_report(const rt::Char<20>& file, const rt::Integer& rows, const std::string& text) {
-  const std::string path = file.clipped();
   const std::string count = rows.is_null() ? "0" : std::to_string(rows.get());
-  const std::string said = "Report finished: " + count + (count == "1" ? " row" : " rows") +
-                           (text.empty() ? "" : ". " + text);
-  rt::Menu menu("Output");
+  output_menu("Output", file.clipped(),
+              "Report finished: " + count + (count == "1" ? " row" : " rows") +
+                  (text.empty() ? "" : ". " + text));
+}
+
+void output_menu(const std::string& title, const std::string& path, const std::string& said,
+                 const std::vector<OtherReport>& others) {
+  rt::Menu menu(title);
   menu.option("View", "View the report on the screen", [&] {
     rt::message("");  // the message line stands over the pager's last report line
     view(path);
@@ -263,6 +267,11 @@ void output_report(const rt::Char<20>& file, const rt::Integer& rows, const std:
   });
   menu.option("Print", "Print the report with \"" + print_command() + "\"", [&] { print(path); });
   menu.option("Save", "Save a copy of the report in a file", [&] { save(path); });
+  for (const OtherReport& o : others)
+    menu.option(o.option, o.help, [&] {
+      output_menu(o.option, o.file, o.said);
+      rt::message(said);
+    });
   menu.option("Exit", "Leave the output menu", [&] { menu.exit(); });
   rt::message(said);
   menu.run();

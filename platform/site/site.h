@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "value/value.h"
 
@@ -57,5 +58,19 @@ rt::Char<512> rx_shell(const rt::Char<100>& command);
 // The "Output" menu over a finished report file: View, Print, Save, Exit.
 // The row count is shown on the message line.
 void output_report(const rt::Char<20>& file, const rt::Integer& rows, const std::string& text);
+
+// A second report that the Output menu offers beside the first: the option
+// `option` opens the same menu over `file`, titled `option`, with `said` on
+// the message line; Exit there comes back.
+struct OtherReport {
+  std::string option;
+  std::string help;
+  std::string file;
+  std::string said;
+};
+// The Output menu over the report in `path`, with `said` on the message line
+// and an option before Exit for each of `others`.
+void output_menu(const std::string& title, const std::string& path, const std::string& said,
+                 const std::vector<OtherReport>& others = {});
 
 }  // namespace site
