@@ -2,6 +2,7 @@
 // reports share: the blend check of a delivery and the carrier of a movement.
 #include "bdsched/bdsched.h"
 
+#include "bdsched/state_file_check.h"
 #include "screen/screen.h"
 #include "site/site.h"
 #include "sql/sql.h"
@@ -13,8 +14,7 @@ CoCompanyName mv_co_company_name;
 rt::Char<30> mv_city;
 rt::Char<2> mv_state;
 
-HandOver hand_over_report = [](const rt::Char<20>& file, const rt::Integer& rows,
-                               const std::string& text) { site::output_report(file, rows, text); };
+HandOver hand_over_report = output_reports;
 
 const char* const kBlendCheck =
     "SELECT fm_mv_bal.fmmb_dv_prodlnk,   COUNT(*)  FROM fm_mv_bal,inv_bilmat WHERE "
@@ -69,6 +69,7 @@ void init_module() {
   mv_co_company_name.con_fiscal_month = 0;
   mv_city.set_null();
   mv_state.set_null();
+  mv_state_check = {};
 }
 
 void screen_options() {

@@ -6,6 +6,7 @@
 #include "bdsched/bdsched.h"
 #include "bdsched/format_asciifile_report.h"
 #include "bdsched/format_blender_report.h"
+#include "bdsched/state_file_check.h"
 #include "screen/form.h"
 #include "screen/input.h"
 #include "screen/screen.h"
@@ -111,6 +112,8 @@ void blender_report() {
 
   blender.finish();
   ascii.finish();
+  check_state_file_of_run(mv_rec_parm.path.clipped(),
+                          {blender.total_purchases(), blender.total_sales()});
   hand_over_report(lv_tmpfile, lv_cnt, "");
 }
 

@@ -51,6 +51,11 @@ class format_blender_report : public rt::Report {
   // Sends one wholesale purchase row.
   void output(const WsPurchase& row);
 
+  // The totals as the last-row section prints them in "Total Purchases:"
+  // and "Total Sales:", before their masks round them.
+  const rt::Decimal<13, 2>& total_purchases() const { return total_gal; }
+  const rt::Decimal<13, 2>& total_sales() const { return lv_tot_sls_gal; }
+
  protected:
   void page_header() override;
   void every_row() override;

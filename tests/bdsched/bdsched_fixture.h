@@ -59,6 +59,20 @@ struct Delivery {
   std::string gross = "NULL";  // the delivery line's gross gallons
 };
 
+// November 2026 with a delivery of every kind, for the codes entered as
+// "b05 b20 b05 d20" (B05 stands twice):
+//   409990  in October: outside the period
+//   410001  B05 to Ottawa Farms: clear diesel and B100 from two suppliers
+//   410002  D20 to VanderMolen, carrier 6003 not on file, B100 gallons negative
+//   410003  B05 bought blended at the terminal: no blend of ours
+//   410004  B20, its diesel line twice on one lading (one row), carrier FEIN of digits
+//   410005  D20 of 600,000 and 500,000 gallons: too wide for the masks
+//   410006  B05 lifted as an additive of class ADD: no code of its own
+//   410007  B05 lifted as kerosene, which has no tax class
+//   410008  B20 into the Holland store: a retail purchase, sold as "Retail Sale"
+//   410009  B05 into the store, bought blended: no blend of ours
+const std::vector<Delivery>& month_of_every_kind();
+
 // The rows of one delivery, its movement numbered as the invoice.
 std::string rows_of(const Delivery& d);
 

@@ -43,65 +43,9 @@ TEST(StateFedId, SeparatorDroppedDigitsKept) {
 
 using RunOutputs = BdschedTest;
 
-// November 2026, the codes entered as "b05 b20 b05 d20": B05 stands twice.
-//   409990  in October: outside the period
-//   410001  B05 to Ottawa Farms: clear diesel and B100 from two suppliers
-//   410002  D20 to VanderMolen, carrier 6003 not on file, B100 gallons negative
-//   410003  B05 bought blended at the terminal: no blend of ours
-//   410004  B20, its diesel line twice on one lading (one row), carrier FEIN of digits
-//   410005  D20 of 600,000 and 500,000 gallons: too wide for the masks
-//   410006  B05 lifted as an additive of class ADD: no code of its own
-//   410007  B05 lifted as kerosene, which has no tax class
-//   410008  B20 into the Holland store: a retail purchase, sold as "Retail Sale"
-//   410009  B05 into the store, bought blended: no blend of ours
+// The month of every kind of row (bdsched_fixture.h).
 TEST_P(RunOutputs, AMonthOfEveryKindOfRow) {
-  add({
-      {409990,
-       "2026-10-29",
-       1001,
-       "C",
-       6001,
-       112,
-       {{101, 5001, "6400"}, {103, 5002, "1600"}},
-       "8000"},
-      {410001,
-       "2026-11-03",
-       1001,
-       "C",
-       6001,
-       111,
-       {{101, 5001, "5600"}, {103, 5002, "1400"}},
-       "7000"},
-      {410002,
-       "2026-11-05",
-       1002,
-       "C",
-       6003,
-       114,
-       {{102, 5001, "2400", 0, "", "T2"}, {104, 5002, "-100.50", 0, "", "T2"}},
-       "2299.50"},
-      {410003, "2026-11-10", 1001, "C", 6001, 111, {{111, 5001, "4000"}}, "4000"},
-      {410004,
-       "2026-11-12",
-       1001,
-       "C",
-       6002,
-       112,
-       {{101, 5001, "1000", 1}, {101, 5001, "1000", 1}, {103, 5002, "250", 2}},
-       "1250"},
-      {410005,
-       "2026-11-17",
-       1002,
-       "C",
-       6001,
-       114,
-       {{102, 5001, "600000"}, {102, 5002, "500000"}},
-       "150000"},
-      {410006, "2026-11-19", 1001, "C", 6001, 111, {{105, 5001, "30"}, {105, 5002, "20"}}, "50"},
-      {410007, "2026-11-20", 1002, "C", 6001, 111, {{106, 5001, "40"}, {106, 5002, "60"}}, "100"},
-      {410008, "2026-11-20", 2, "I", 6002, 112, {{101, 5001, "3200"}, {103, 5002, "800"}}, "4000"},
-      {410009, "2026-11-24", 2, "I", 6001, 111, {{111, 5001, "5000"}}, "5000"},
-  });
+  add(month_of_every_kind());
   Outputs out = run({"month.txt", "11/01/2026", "11/30/2026", "b05", "b20", "b05", "d20"});
   EXPECT_TRUE(out.handed_over);
   EXPECT_EQ(out.rows, 12);

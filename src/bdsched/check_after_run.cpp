@@ -1,0 +1,63 @@
+// The check of the state file in a run at the terminal: taken once both
+// reports are finished, its line on the message line over the Output menu,
+// and its report a second report of that menu, under the option "Check".
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "bdsched/bdsched.h"
+#include "bdsched/state_file_check.h"
+#include "screen/screen.h"
+#include "site/site.h"
+
+namespace bdsched {
+namespace {
+
+constexpr size_t kScreenWidth = 80;
+
+// The check's line as the message line can hold it: a path too long for
+// the line gives way, from its left, to the counts.
+std::string message_of(const StateFileCheck& c) {
+  std::string line = check_line(c);
+  if (line.size() <= kScreenWidth) return line;
+  StateFileCheck shorter = c;
+  const size_t cut = line.size() - kScreenWidth + 3;
+  shorter.path = cut < c.path.size() ? "..." + c.path.substr(cut) : "...";
+  return check_line(shorter).substr(0, kScreenWidth);
+}
+
+}  // namespace
+
+void check_state_file_of_run(const std::string& path, const ScheduleTotals& schedule) {
+  mv_state_check = {.checked = true, .check = check_state_file(path, schedule)};
+}
+
+void output_reports(const rt::Char<20>& file, const rt::Integer& rows, const std::string& text) {
+  if (!mv_state_check.checked) {
+    site::output_report(file, rows, text);
+    return;
+  }
+  const StateFileCheck& c = mv_state_check.check;
+  const std::string said = message_of(c);
+  const std::string report = site::get_mktemp().clipped();
+  std::vector<site::OtherReport> others;
+  {
+    std::ofstream out(report, std::ios::binary | std::ios::trunc);
+    out << check_report(c);
+    out.flush();
+    if (out)
+      others.push_back({.option = "Check",
+                        .help = "View, print or save the check of the state file",
+                        .file = report,
+                        .said = said});
+    else
+      rt::error("Cannot write the check of the state file to " + report + ": " +
+                std::strerror(errno));
+  }
+  site::output_menu("Output", file.clipped(), said, others);
+  std::error_code gone;
+  std::filesystem::remove(report, gone);
+}
+
+}  // namespace bdsched
