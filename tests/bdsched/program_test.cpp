@@ -1,9 +1,12 @@
 // The built bdsched on a real terminal: in a private tmux server, on the
 // demo database (November 2026 of Lakeshore Petroleum Company), the clerk
-// types the period and the four codes, accepts, saves the printed schedule
-// through the output menu and leaves. Both files are then read as filed.
+// types the period and the four codes, accepts, reads and saves the check of
+// the state file, saves the printed schedule through the output menu and
+// leaves. Both files are then read as filed, and the state file is checked
+// again from the command line, as is a copy broken by hand.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +26,12 @@ namespace bdsched::testing {
 namespace {
 
 using tmuxtest::output_of;
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
 
 // Today as the state file stamps it: yyyymmdd and six zeros.
 std::string stamp_of_today() {
@@ -76,8 +86,26 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
   keys("Enter 11/01/2026 11/30/2026 b05 Enter b20 Enter d05 Enter d20");
   ASSERT_TRUE(wait_for("Dyed Bio D20 Prod Code  [D20       ]")) << pane();
   keys("Escape");
-  ASSERT_TRUE(wait_for("Output: View  Print  Save  Exit")) << pane();
-  EXPECT_NE(pane().find("Report finished: 10 rows"), std::string::npos) << pane();
+  // The state file is checked before the output menu: the check's line (its
+  // path shortened from the left when the line would not fit) stands on the
+  // message line, and its report is the menu's second report.
+  ASSERT_TRUE(wait_for("Output: View  Print  Save  Check  Exit")) << pane();
+  EXPECT_NE(pane().find("/home/blender: 17 records, 0 errors, 4 exceptions"), std::string::npos)
+      << pane();
+  keys("C");
+  ASSERT_TRUE(wait_for("Check: View  Print  Save  Exit")) << pane();
+  keys("V");
+  ASSERT_TRUE(wait_for("17 records, 0 errors, 4 exceptions\n")) << pane();
+  EXPECT_NE(pane().find("Line 5, field 13 (carrier name) \"\": exception:"), std::string::npos)
+      << pane();
+  keys("Escape");
+  ASSERT_TRUE(wait_for("Check: View  Print  Save  Exit")) << pane();
+  keys("S");
+  ASSERT_TRUE(wait_for("Save the report as")) << pane();
+  keys("'" + dir_ + "/check.txt' Enter");
+  ASSERT_TRUE(wait_for("The report was saved as")) << pane();
+  keys("E");
+  ASSERT_TRUE(wait_for("Output: View  Print  Save  Check  Exit")) << pane();
   keys("S");
   ASSERT_TRUE(wait_for("Save the report as")) << pane();
   keys("'" + dir_ + "/schedule.txt' Enter");
@@ -201,6 +229,49 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
   append(printed, total_block("Total Sales:", " 18,000"));
   expect_printed(lines_of(dir_ + "/schedule.txt"), filled(printed));
 
+  // The check of the state file, as saved from the output menu: the carrier
+  // of 310003 is not on file, so its two records have neither carrier name
+  // nor carrier id; the totals agree with the printed schedule's.
+  auto no_carrier = [](int line) {
+    const std::string at = "Line " + std::to_string(line) + ", field ";
+    return std::vector<std::string>{
+        at + "13 (carrier name) \"\": exception: is empty: a purchase or sale with no carrier "
+             "name",
+        at + "14 (carrier id) \"\": exception: is empty: a purchase or sale with no carrier id"};
+  };
+  std::vector<std::string> check = {"Check of the state file " + dir_ + "/home/blender",
+                                    "17 records, 0 errors, 4 exceptions", ""};
+  append(check, no_carrier(5));
+  append(check, no_carrier(6));
+  const std::vector<std::string> totals = {
+      "",
+      "Totals by schedule and product code",
+      "Schedule  Product   Records          Gallons",
+      "1         160             4           17,525",
+      "1         B99             4            2,975",
+      "2B        228             2            4,300",
+      "2B        D99             2              700",
+      "5         B20             3           13,000",
+      "6F        D05             1            2,000",
+      "6F        D20             1            3,000",
+  };
+  append(check, totals);
+  std::vector<std::string> after_run = check;
+  append(after_run,
+         {"", "The state file beside the printed schedule of the same run",
+          "                    State file  Printed schedule      Difference    Rounding allows",
+          "Total Purchases:        25,500         25,500.00            0.00               6.00",
+          "Total Sales:            18,000         17,999.75            0.25               2.50"});
+  EXPECT_EQ(lines_of(dir_ + "/check.txt"), after_run);
+
+  // The same file checked later from the command line: the same findings,
+  // no schedule to set the totals beside, and no error to fail on.
+  std::vector<std::string> later = check;
+  append(later, {"", "No printed schedule of the same run to set the totals beside."});
+  const std::string cli = bin_ + "/bdsched --check " + dir_ + "/home/blender";
+  EXPECT_EQ(output_of(cli), joined(later));
+  EXPECT_EQ(std::system((cli + " >/dev/null").c_str()), 0);
+
   // The output menu keeps the temporary file it was handed; this test's
   // copy goes with the test.
   const std::string saved = output_of("cat '" + dir_ + "/schedule.txt'");
@@ -214,6 +285,79 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
   for (const auto& e : std::filesystem::directory_iterator(dir_))
     EXPECT_EQ(e.path().filename().string().find("bdsched-"), std::string::npos)
         << "left behind: " << e.path();
+}
+
+// `bdsched --check FILE` on a file written earlier, and on a copy broken by
+// hand: no database and no terminal; exit 0 without errors, 1 with errors
+// (each broken field named), 2 for a file that cannot be read.
+TEST(CheckCommand, NamesEachBrokenField) {
+  const char* bin = std::getenv("DUNMARIS_BIN_DIR");
+  ASSERT_TRUE(bin && *bin) << "DUNMARIS_BIN_DIR names the built programs";
+  std::string pattern = ::testing::TempDir() + "bdsched_check_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string dir = pattern;
+  auto record = [](const std::string& codes, const std::string& company,
+                   const std::string& document, const std::string& gallons) {
+    return "MI*A*O*BL*11302026*" + codes + "**382719034*BLN-004417*" + company +
+           "*382719034*Wolverine Tank Lines Inc*381234567*" + document +
+           "*J_***Grand Rapids*MI*******Grand Rapids*MI****" + gallons + "**20261201000000";
+  };
+  const std::string company = "Lakeshore Petroleum Company";
+  const std::vector<std::string> filed = {
+      record("1*160", company, "310001*11032026", "5600"),
+      record("1*B99", company, "310001*11032026", "1400"),
+      record("5*B20", company + " BULK STORAGE", "310001*11032026", "7000"),
+  };
+  auto write = [&](const std::string& name, const std::vector<std::string>& lines) {
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    out << joined(lines);
+    return dir + "/" + name;
+  };
+  auto status = [&](const std::string& args) {
+    int rc =
+        std::system((std::string(bin) + "/bdsched --check " + args + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  };
+  // DATABASE_URL names no database at all: the check needs none.
+  const std::string env = "env DATABASE_URL=" + dir + "/none/dunmaris.db ";
+
+  const std::string good = write("blender", filed);
+  EXPECT_EQ(status(good), 0);
+  EXPECT_EQ(
+      output_of(env + bin + "/bdsched --check " + good),
+      joined({"Check of the state file " + good, "3 records, 0 errors, 0 exceptions", "",
+              "No errors and no exceptions: every record passes every rule.", "",
+              "Totals by schedule and product code", "Schedule  Product   Records          Gallons",
+              "1         160             1            5,600",
+              "1         B99             1            1,400",
+              "5         B20             1            7,000", "",
+              "No printed schedule of the same run to set the totals beside."}));
+
+  std::vector<std::string> broken = filed;
+  broken[0].replace(broken[0].find("*382719034*"), 11, "*38-2719034*");  // field 9
+  broken[1].replace(broken[1].find("*11032026*"), 10, "*11312026*");     // field 16
+  broken[2].replace(broken[2].find("*7000*"), 6, "*7000.5*");            // field 33
+  const std::string hand_broken = write("blender.broken", broken);
+  EXPECT_EQ(status(hand_broken), 1);
+  const std::string said = output_of(env + bin + "/bdsched --check " + hand_broken);
+  EXPECT_NE(said.find("3 records, 3 errors, 0 exceptions"), std::string::npos) << said;
+  for (const char* named : {
+           "Line 1, field 9 (filer FEIN) \"38-2719034\": error: is not nine digits",
+           "Line 2, field 16 (document date) \"11312026\": error: is not a date as mmddyyyy",
+           "Line 3, field 33 (gallons) \"7000.5\": error: is not a whole number of gallons",
+       })
+    EXPECT_NE(said.find(named), std::string::npos) << said;
+
+  // Exceptions alone do not fail the check.
+  std::vector<std::string> unusual = filed;
+  unusual[2].replace(unusual[2].find("*7000*"), 6, "*-7000*");
+  EXPECT_EQ(status(write("blender.unusual", unusual)), 0);
+
+  EXPECT_EQ(status(dir + "/missing"), 2);
+  EXPECT_NE(output_of(std::string(bin) + "/bdsched --check " + dir + "/missing 2>&1")
+                .find("bdsched: cannot read the state file " + dir + "/missing: No such file"),
+            std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
