@@ -72,6 +72,23 @@ TEST_P(PumpQueryTest, FindByExampleOnEachKindOfField) {
   EXPECT_EQ(shown("rspf_prft_ctr"), "") << "the form stays cleared";
 }
 
+TEST_P(PumpQueryTest, APriceOfManyDigitsIsOutOfRangeNotAnotherPrice) {
+  db.exec(
+      "UPDATE rs_pump SET rspf_last_price = 0.0016 WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 2");
+  vt.press(rt::key::Tab, 8);
+  vt.type("12386278155922160070066835710516362897");
+  vt.press(rt::key::Escape);
+  vt.check([&] {
+    EXPECT_EQ(error_line(),
+              "Value out of range for this field: 12386278155922160070066835710516362897");
+    EXPECT_EQ(cursor_field(), "rspf_last_price");
+  });
+  vt.press(rt::key::Interrupt);
+  find();
+  EXPECT_EQ(mv_queried.get(), 0) << "no pump found, least of all the one priced 0.0016";
+  EXPECT_EQ(vt.keys_left(), 0);
+}
+
 TEST_P(PumpQueryTest, CriteriaInSeveralFieldsAndALongCondition) {
   // Profit center and class together.
   vt.keys("1 Tab Tab D S L Escape");

@@ -53,8 +53,8 @@ std::string module_of(const std::source_location& loc) {
 }
 
 std::string Fault::report() const {
-  std::string where = module.empty() ? "in an assignment"
-                                     : "in module " + module + " at line " + std::to_string(line);
+  std::string where =
+      module.empty() ? "in " + place : "in module " + module + " at line " + std::to_string(line);
   std::string s = "Program stopped " + where + ": status " + std::to_string(code) + ".";
   if (!message.empty()) s += " " + message;
   return s;
@@ -82,7 +82,11 @@ void fatal(Status code, std::string message, std::source_location loc) {
 }
 
 void fatal_in_assignment(Status code, std::string message) {
-  stop(Fault{code, std::move(message), "", 0});
+  stop(Fault{code, std::move(message), "", 0, "an assignment"});
+}
+
+void fatal_in_expression(Status code, std::string message) {
+  stop(Fault{code, std::move(message), "", 0, "an arithmetic expression"});
 }
 
 void error_check(std::source_location loc) {

@@ -58,6 +58,7 @@ struct Fault {
   std::string message;
   std::string module;  // stem of the source file that ran the statement ("" when unknown)
   int line = 0;
+  std::string place = "an assignment";  // what ran it when the module is unknown
 
   // "Program stopped in module dispmnt at line 120: status -268. <message>",
   // or "Program stopped in an assignment: status -1214. <message>"
@@ -82,6 +83,8 @@ void error_check(std::source_location loc = std::source_location::current());
 // The same for a fault whose source line cannot be known (a conversion in
 // an assignment operator): the report says "in an assignment".
 [[noreturn]] void fatal_in_assignment(Status code, std::string message);
+// The same for an arithmetic operator: "in an arithmetic expression".
+[[noreturn]] void fatal_in_expression(Status code, std::string message);
 
 // Clean-ups run before the report is printed (the screen registers one that
 // restores the terminal). Returns an id for remove_cleanup.

@@ -64,6 +64,8 @@ MaskSpec parse_mask(std::string_view mask) {
     }
     if (p == Pos::Point) after_point = true;
     if (is_digit_pos(p)) (after_point ? s.frac_positions : s.int_positions)++;
+    if (!after_point && p == Pos::Zero) s.zero_positions++;
+    if (!after_point && p == Pos::Left) s.left_positions++;
     if (p == Pos::Minus) s.floating_minus = true;
     s.items.push_back({p, c});
   }
@@ -73,7 +75,7 @@ MaskSpec parse_mask(std::string_view mask) {
 
 std::string format_number(const Numeric& v, const MaskSpec& parsed) {
   if (v.is_null()) return std::string(parsed.width, ' ');
-  Number n = v.number().rounded(parsed.frac_positions).rescaled_up(parsed.frac_positions);
+  Number n = v.number().rounded(parsed.frac_positions);
   bool negative = n.is_negative() && !n.is_zero();
   std::string all = n.abs_digits(parsed.frac_positions);
   if (all.size() <= size_t(parsed.frac_positions))  // 0.05 at two decimals: "5" -> "005"
@@ -138,8 +140,10 @@ std::string format_number(const Numeric& v, const MaskSpec& parsed) {
   }
   if (point < items.size()) cells[point].ch = '.';
 
-  // Left-justification takes the zero fill ahead of it too.
-  if (any_dropped) {
+  // Left-justification takes the zero fill ahead of it too: where "<"
+  // positions were dropped, and in a mask whose "<" positions outnumber its
+  // "&" ones even when the digits fill them all.
+  if (any_dropped || parsed.left_positions > parsed.zero_positions) {
     bool kept_zero = false;
     for (size_t k = 0; k < point; ++k) {
       if (!cells[k].zero_fill) continue;

@@ -8,9 +8,12 @@
 //
 // Values are rounded to the mask's decimals, halves away from zero. A value
 // that does not fit prints as asterisks over the mask's width, NULL as blanks
-// over it. Where "<" positions are dropped, the zeros of "&" positions ahead
-// of them go too; a zero value still keeps one "0" ("&<<<<<<<<" writes "0"
-// for zero and "1234" for 1234, "&<" writes "05" for 5).
+// over it. "&" positions ahead of "<" positions pad with zeros only while
+// they are at least as many as the "<" ones ("&<" writes "05" for 5);
+// otherwise, and wherever "<" positions are dropped, the number is left
+// justified as "<" alone writes it, except that zero keeps one "0"
+// ("&<<<<<<<<" writes "0" for zero, "1234" for 1234 and "85847966" for
+// 85847966).
 //
 // Date masks: "mm"/"MM" month, "dd"/"DD" day, "yyyy"/"YYYY" year, two digits
 // (four for the year) each; any other character is copied.
@@ -42,6 +45,8 @@ struct MaskSpec {
   int width = 0;           // characters of the mask
   int int_positions = 0;   // digit positions before the point
   int frac_positions = 0;  // digit positions after the point
+  int zero_positions = 0;  // "&" positions before the point
+  int left_positions = 0;  // "<" positions before the point
   bool floating_minus = false;
 };
 

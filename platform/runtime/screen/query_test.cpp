@@ -24,6 +24,8 @@ TEST(CriterionTest, CriteriaBecomeConditions) {
       {"12", si, "c = 12"},
       {"-7", in, "c = -7"},
       {"3.29", dec, "c = 3.2900"},
+      {"3.12345", dec, "c = 3.1235"},  // read as a value of the field: rounded to its scale
+      {"4.0000000000000000000000000000000000000000", in, "c = 4"},
       {"=", ch, "c is null"},
       {"=", si, "c is null"},
       {"=12", si, "c = 12"},
@@ -85,6 +87,17 @@ TEST(CriterionTest, WhatCannotBeAValueOfTheFieldIsRefused) {
       {"1||2", si, "Enter a value on both sides of |"},
       {"1|", si, "Enter a value on both sides of |"},
       {"1:x", si, "Enter a whole number in this field: x"},
+      // Numbers longer than any value of the field, and fractions far out.
+      {"12386278155922160070066835710516362897", dec,
+       "Value out of range for this field: 12386278155922160070066835710516362897"},
+      {">=54445178707350154154139937189082913833", TypeInfo::decimal(19, 2),
+       "Value out of range for this field: 54445178707350154154139937189082913833"},
+      {"1234567890123456789012345678901234567890", si,
+       "Value out of range for this field: 1234567890123456789012345678901234567890"},
+      {"4.0000000000000000000000000000006", TypeInfo::integer(),
+       "Enter a whole number in this field: 4.0000000000000000000000000000006"},
+      {"1:4.0000000000000000000000000000000000000000001", si,
+       "Enter a whole number in this field: 4.0000000000000000000000000000000000000000001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.criteria);

@@ -26,18 +26,35 @@ std::string datum_text(const Datum& d) {
   return mdy_text(d.as_date());
 }
 
+// Text as a number of a type with `scale` decimals: kBadNumber when it is no
+// number, the type's range error when it is longer than any number.
+Status read_number(std::string_view text, int scale, Status range_error, NumberReading& out) {
+  out = Number::read(text, scale);
+  switch (out.outcome) {
+    case NumberReading::Outcome::Ok:
+      return 0;
+    case NumberReading::Outcome::TooLong:
+      return range_error;
+    case NumberReading::Outcome::NoNumber:
+      break;
+  }
+  return err::kBadNumber;
+}
+
 Status to_whole(const Datum& d, long long max, Status range_error, Datum& out) {
   long long v;
   if (d.is_integer()) {
     v = d.as_integer();
-  } else if (d.is_number()) {
-    auto t = d.as_number().to_int64_truncated();
-    if (!t) return range_error;
-    v = *t;
-  } else if (d.is_text()) {
-    auto n = Number::parse(d.as_text());
-    if (!n) return err::kBadNumber;
-    auto t = n->to_int64_truncated();
+  } else if (d.is_number() || d.is_text()) {
+    Number n;
+    if (d.is_number()) {
+      n = d.as_number();
+    } else {
+      NumberReading r;
+      if (Status s = read_number(d.as_text(), Number::kMaxScale, range_error, r)) return s;
+      n = r.value;
+    }
+    auto t = n.to_int64_truncated();
     if (!t) return range_error;
     v = *t;
   } else {
@@ -51,17 +68,20 @@ Status to_whole(const Datum& d, long long max, Status range_error, Datum& out) {
 Status to_decimal(const Datum& d, const TypeInfo& t, Datum& out) {
   Number n;
   if (d.is_integer() || d.is_number()) {
-    n = d.to_number();
+    n = d.to_number().rounded(t.scale);
   } else if (d.is_text()) {
-    auto p = Number::parse(d.as_text());
-    if (!p) return err::kBadNumber;
-    n = *p;
+    NumberReading r;
+    if (Status s = read_number(d.as_text(), t.scale, err::kDecimalRange, r)) return s;
+    n = r.value;
   } else {
     return err::kBadNumber;
   }
-  Number r = n.rounded(t.scale).rescaled_up(t.scale);
-  if (!r.is_zero() && r.integer_digits() > t.precision - t.scale) return err::kDecimalRange;
-  out = Datum::number(r);
+  // The whole part is checked before the scale is filled up: a number of
+  // many digits must not be multiplied out of range first.
+  if (!n.is_zero() && n.integer_digits() > t.precision - t.scale) return err::kDecimalRange;
+  auto r = n.rescaled_up(t.scale);
+  if (!r) return err::kDecimalRange;
+  out = Datum::number(*r);
   return 0;
 }
 
@@ -151,10 +171,17 @@ Status Value::assign_text(std::string_view text) {
       return assign(Datum::date(*c));
     }
     default: {
-      auto n = Number::parse(t);
-      if (!n) return err::kBadNumber;
-      if (type_.kind != Kind::Decimal && !n->is_integral()) return err::kBadNumber;
-      return assign(Datum::number(*n));
+      // Every digit typed counts: a DECIMAL(p,s) rounds to s decimals, as an
+      // assignment does; a whole-number type takes no fraction but zeros,
+      // however far out the other digit stands.
+      bool whole = type_.kind != Kind::Decimal;
+      Status range = type_.kind == Kind::SmallInt  ? err::kSmallIntRange
+                     : type_.kind == Kind::Integer ? err::kIntegerRange
+                                                   : err::kDecimalRange;
+      NumberReading r;
+      if (Status s = read_number(t, whole ? 0 : type_.scale, range, r)) return s;
+      if (whole && r.rounded) return err::kBadNumber;
+      return assign(Datum::number(r.value));
     }
   }
 }
@@ -179,7 +206,7 @@ Numeric::Numeric(const Value& v) {
   if (d.is_integer() || d.is_number()) n_ = d.to_number();
 }
 
-Numeric arith(ArithOp op, const Numeric& a, const Numeric& b, std::source_location loc) {
+Numeric arith(ArithOp op, const Numeric& a, const Numeric& b) {
   if (a.is_null() || b.is_null()) return Numeric();
   std::optional<Number> r;
   switch (op) {
@@ -196,7 +223,12 @@ Numeric arith(ArithOp op, const Numeric& a, const Numeric& b, std::source_locati
       r = Number::div(a.number(), b.number());
       break;
   }
-  if (!r) fatal(err::kArithmetic, "Arithmetic overflow or division by zero", loc);
+  if (!r) {
+    bool by_zero = op == ArithOp::Div && b.number().is_zero();
+    fatal_in_expression(
+        err::kArithmetic,
+        by_zero ? "Division by zero" : "Arithmetic overflow: the result exceeds 38 digits");
+  }
   return Numeric(*r);
 }
 

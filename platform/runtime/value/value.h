@@ -242,8 +242,10 @@ Numeric as_numeric(const T& v) {
 }
 
 enum class ArithOp { Add, Sub, Mul, Div };
-Numeric arith(ArithOp op, const Numeric& a, const Numeric& b,
-              std::source_location loc = std::source_location::current());
+// A result that exceeds 38 whole digits, or a division by zero, ends the
+// program through the standard error check (status -1202). An operator
+// cannot learn its caller's line, so the report names the expression.
+Numeric arith(ArithOp op, const Numeric& a, const Numeric& b);
 // -1, 0, 1; nullopt when either side is NULL.
 std::optional<int> compare_values(const Numeric& a, const Numeric& b);
 std::optional<int> compare_text(const Value& a, std::string_view b);

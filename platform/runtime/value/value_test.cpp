@@ -123,6 +123,91 @@ TEST(Value, ValuesThatDoNotFitAreErrors) {
   }
 }
 
+// A number of many digits is out of range for a narrow DECIMAL, however it
+// arrives: it must never be multiplied out to the scale and wrap around.
+TEST(Value, ManyDigitsNeverWrapAround) {
+  const char* p38 = "12386278155922160070066835710516362897";
+  const char* q38 = "54445178707350154154139937189082913833";
+  Decimal<8, 4> price;
+  Decimal<19, 2> dollars;
+  Integer i = 1;
+  SmallInt si = 1;
+  const OverflowCase cases[] = {
+      {"number into DECIMAL(8,4)", [&] { return price.assign(Datum::number(*Number::parse(p38))); },
+       err::kDecimalRange},
+      {"text into DECIMAL(8,4)", [&] { return price.assign(Datum::text(p38)); },
+       err::kDecimalRange},
+      {"typed into DECIMAL(8,4)", [&] { return price.assign_text(p38); }, err::kDecimalRange},
+      {"number into DECIMAL(19,2)",
+       [&] { return dollars.assign(Datum::number(*Number::parse(q38))); }, err::kDecimalRange},
+      {"typed into DECIMAL(19,2)", [&] { return dollars.assign_text(q38); }, err::kDecimalRange},
+      {"typed 45 digits into DECIMAL(19,2)",
+       [&] { return dollars.assign_text("123456789012345678901234567890123456789012345"); },
+       err::kDecimalRange},
+      {"typed 45 digits into INTEGER",
+       [&] { return i.assign_text("123456789012345678901234567890123456789012345"); },
+       err::kIntegerRange},
+      {"typed 45 digits into SMALLINT",
+       [&] { return si.assign_text("-123456789012345678901234567890123456789012345"); },
+       err::kSmallIntRange},
+      {"a fraction in the 31st place into INTEGER",
+       [&] { return i.assign_text("4.0000000000000000000000000000006"); }, err::kBadNumber},
+      {"a fraction in the 40th place into SMALLINT",
+       [&] { return si.assign_text("4.0000000000000000000000000000000000000001"); },
+       err::kBadNumber},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
+  EXPECT_TRUE(price.is_null());
+  EXPECT_TRUE(dollars.is_null());
+  EXPECT_EQ(i.get(), 1);
+  EXPECT_EQ(si.get(), 1);
+
+  ASSERT_EQ(i.assign_text("4.0000000000000000000000000000000000000000"), 0);
+  EXPECT_EQ(i.get(), 4);
+  ASSERT_EQ(dollars.assign_text("99999999999999999.99"), 0);
+  EXPECT_EQ(dollars.to_text(), "99999999999999999.99");
+  ASSERT_EQ(dollars.assign_text("99999999999999999.994999999999999999999999999"), 0);
+  EXPECT_EQ(dollars.to_text(), "99999999999999999.99");
+  EXPECT_EQ(dollars.assign_text("99999999999999999.995"), err::kDecimalRange);
+
+  FaultTrap trap;
+  try {
+    price = Numeric(*Number::parse(p38));
+    FAIL() << "no fault";
+  } catch (const FaultException& e) {
+    EXPECT_EQ(e.fault.code, err::kDecimalRange);
+  }
+}
+
+TEST(Value, ArithmeticOverflowStopsTheProgram) {
+  Decimal<32, 0> big;
+  ASSERT_EQ(big.assign_text("99999999999999999999999999999999"), 0);
+  FaultTrap trap;
+  struct Case {
+    const char* what;
+    std::function<Numeric()> run;
+    const char* message;
+  } const cases[] = {
+      {"product", [&] { return big * big * big; },
+       "Arithmetic overflow: the result exceeds 38 digits"},
+      {"quotient", [&] { return big / Numeric(0); }, "Division by zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.run();
+      ADD_FAILURE() << "no fault";
+    } catch (const FaultException& e) {
+      EXPECT_EQ(e.fault.code, err::kArithmetic);
+      EXPECT_EQ(e.fault.message, c.message);
+      EXPECT_EQ(e.fault.report(), "Program stopped in an arithmetic expression: status -1202. " +
+                                      std::string(c.message));
+    }
+  }
+  EXPECT_EQ((big * 1000000).datum().as_number().to_string(),
+            "99999999999999999999999999999999000000");
+}
+
 TEST(Value, DecimalAssignmentRoundsScale) {
   Decimal<8, 4> price;
   ASSERT_EQ(price.assign_text("3.12345"), 0);
