@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
   if (opt.upgrade && !present.empty()) {
     std::vector<std::string> missing = schema::missing_tables();
     if (!missing.empty()) {
-      schema::create_missing_tables();
-      rt::error_check();
+      if (schema::create_missing_tables() < 0) rt::error_check();
     }
     rt::disconnect();
     if (missing.empty())
@@ -116,8 +115,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Drops, definitions and demo data in one go: a failure changes nothing.
-  schema::create_tables({.replace = !present.empty(), .demo = opt.demo});
-  rt::error_check();
+  if (schema::create_tables({.replace = !present.empty(), .demo = opt.demo}) < 0) rt::error_check();
   rt::disconnect();
 
   std::printf("dbinit: %s the tables of database dunmaris at %s%s.\n",

@@ -47,15 +47,15 @@ struct CreateOptions {
 // data go to the database as one script, which the backend runs all or
 // nothing: a failure leaves the database as it was. Without `replace` it
 // fails when any of the tables exists.
-rt::Status create_tables(CreateOptions opt = {});
+[[nodiscard]] rt::Status create_tables(CreateOptions opt = {});
 // Creates those of the suite's tables that the database lacks, with their
 // indexes, as one script (all or nothing): a database made before a table
 // joined the suite (the pump history) gets it. The tables it holds are left
 // as they are, rows and columns, whatever they hold.
-rt::Status create_missing_tables();
+[[nodiscard]] rt::Status create_missing_tables();
 // Drops those of the suite's tables that exist, with their rows and indexes.
-rt::Status drop_tables();
+[[nodiscard]] rt::Status drop_tables();
 // Inserts the demo data into the (empty) tables.
-rt::Status load_demo();
+[[nodiscard]] rt::Status load_demo();
 
 }  // namespace schema

@@ -11,7 +11,7 @@
 namespace rt {
 
 // Starts the log on `path` (appended to; created with mode 0600 when missing).
-Status startlog(const std::string& path);
+[[nodiscard]] Status startlog(const std::string& path);
 bool log_started();
 std::string log_path();
 // Writes one entry. Without a started log, nothing happens.

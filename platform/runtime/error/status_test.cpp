@@ -46,7 +46,7 @@ TEST(ErrorCheckDeathTest, EndsProcessAndLogs) {
   close(fd);
   EXPECT_EXIT(
       {
-        startlog(path);
+        if (startlog(path) != 0) std::exit(2);  // no log: the test fails on the exit code
         add_cleanup([] { fprintf(stderr, "terminal restored\n"); });
         sqlca.sqlcode = status = err::kNoTable;
         sqlca.sqlerrm = "no such table: rs_pump";

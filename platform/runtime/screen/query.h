@@ -31,7 +31,8 @@ struct Criterion {
   bool ok() const { return error.empty(); }
 };
 
-Criterion criterion(std::string_view column, const TypeInfo& type, std::string_view criteria);
+[[nodiscard]] Criterion criterion(std::string_view column, const TypeInfo& type,
+                                  std::string_view criteria);
 
 // The conditions joined with " and "; " 1=1" when there is none.
 std::string where_text(const std::vector<std::string>& conditions);

@@ -37,17 +37,18 @@ class BackendCursor {
  public:
   virtual ~BackendCursor() = default;
   // 0 with the row in `row`, 100 at the end, or an error.
-  virtual Status next(Row& row) = 0;
+  [[nodiscard]] virtual Status next(Row& row) = 0;
 };
 
 class BackendStatement {
  public:
   virtual ~BackendStatement() = default;
   // Runs a statement that gives rows, read as `how` says.
-  virtual Status open(const std::vector<Datum>& params, std::unique_ptr<BackendCursor>& out,
-                      Reading how = Reading::Stream) = 0;
+  [[nodiscard]] virtual Status open(const std::vector<Datum>& params,
+                                    std::unique_ptr<BackendCursor>& out,
+                                    Reading how = Reading::Stream) = 0;
   // Runs a statement without rows; `rows` receives the count touched.
-  virtual Status execute(const std::vector<Datum>& params, long& rows) = 0;
+  [[nodiscard]] virtual Status execute(const std::vector<Datum>& params, long& rows) = 0;
   virtual int column_count() const = 0;
   // The name of result column `i` (0-based) as the database gives it.
   virtual std::string column_name(int i) const = 0;
@@ -67,20 +68,21 @@ class Backend {
   virtual ~Backend() = default;
   virtual Dialect dialect() const = 0;
   // `sql` is in the backend's own dialect.
-  virtual Status prepare(const Translated& sql, std::unique_ptr<BackendStatement>& out) = 0;
+  [[nodiscard]] virtual Status prepare(const Translated& sql,
+                                       std::unique_ptr<BackendStatement>& out) = 0;
   // Runs a schema script of several statements separated by ";", written in
   // portable SQL (CHAR(n), SMALLINT, INTEGER, DECIMAL(p,s), DATE, PRIMARY KEY,
   // CREATE INDEX). The backend adapts what it must (SQLite: CHAR columns
   // compare ignoring trailing blanks; PostgreSQL: CHAR columns sort by
   // character code, as on SQLite, whatever the server's locale).
-  virtual Status exec_script(const std::string& script) = 0;
+  [[nodiscard]] virtual Status exec_script(const std::string& script) = 0;
   virtual bool table_exists(const std::string& table) = 0;
   // Begins a transaction on the connection: every statement and cursor that
   // runs until end() belongs to it. One at a time.
-  virtual Status begin(TransactionKind kind) = 0;
+  [[nodiscard]] virtual Status begin(TransactionKind kind) = 0;
   // Commits (`commit` true) or rolls back the transaction begun. A commit of
   // a transaction that an error has spoilt rolls it back and fails.
-  virtual Status end(bool commit) = 0;
+  [[nodiscard]] virtual Status end(bool commit) = 0;
   virtual std::string last_message() const = 0;
   // Where the connection points, password masked.
   virtual std::string description() const = 0;

@@ -392,8 +392,7 @@ Status Prepared::try_prepare(std::string_view sql) {
 }
 
 void Prepared::prepare(std::string_view sql, Loc loc) {
-  try_prepare(sql);
-  error_check(loc);
+  if (try_prepare(sql) < 0) error_check(loc);
 }
 
 bool Prepared::is_prepared() const {
@@ -441,8 +440,7 @@ Status Cursor::try_open(const Params& params) {
 }
 
 void Cursor::open(const Params& params, Loc loc) {
-  try_open(params);
-  error_check(loc);
+  if (try_open(params) < 0) error_check(loc);
 }
 
 Status Cursor::try_fetch(const Targets& targets) {
@@ -556,8 +554,7 @@ Status ScrollCursor::try_open(const Params& params) {
 }
 
 void ScrollCursor::open(const Params& params, Loc loc) {
-  try_open(params);
-  error_check(loc);
+  if (try_open(params) < 0) error_check(loc);
 }
 
 Status ScrollCursor::try_fetch_relative(int offset, const Targets& targets) {

@@ -60,7 +60,7 @@ struct ConnectOptions {
 // none). A failure goes to the standard error check.
 void connect(std::string_view name, ConnectOptions opt = {}, Loc loc = Loc::current());
 // The same, leaving the outcome to the caller (dbinit, tests).
-Status try_connect(std::string_view name, ConnectOptions opt = {});
+[[nodiscard]] Status try_connect(std::string_view name, ConnectOptions opt = {});
 void disconnect();
 bool connected();
 // Where the current connection points, with any password masked.
@@ -156,7 +156,7 @@ class Transaction {
 
   bool active() const { return active_; }
   Status commit(Loc loc = Loc::current());
-  Status try_commit();
+  [[nodiscard]] Status try_commit();
   void rollback();
 
  private:
@@ -167,12 +167,12 @@ class Transaction {
 // Single-row select into `targets` (none for an existence test).
 Status select_one(std::string_view sql, const Params& params, const Targets& targets,
                   ManyRows many = ManyRows::Error, Loc loc = Loc::current());
-Status try_select_one(std::string_view sql, const Params& params, const Targets& targets,
-                      ManyRows many = ManyRows::Error);
+[[nodiscard]] Status try_select_one(std::string_view sql, const Params& params,
+                                    const Targets& targets, ManyRows many = ManyRows::Error);
 
 // Insert, update, delete or any other statement without a result.
 Status execute(std::string_view sql, const Params& params = {}, Loc loc = Loc::current());
-Status try_execute(std::string_view sql, const Params& params = {});
+[[nodiscard]] Status try_execute(std::string_view sql, const Params& params = {});
 
 // A statement prepared once and run as a cursor later (`p_maint`).
 class Prepared {
@@ -183,7 +183,7 @@ class Prepared {
   Prepared& operator=(Prepared&&) noexcept;
 
   void prepare(std::string_view sql, Loc loc = Loc::current());
-  Status try_prepare(std::string_view sql);
+  [[nodiscard]] Status try_prepare(std::string_view sql);
   bool is_prepared() const;
   const std::string& text() const { return text_; }
 
@@ -209,10 +209,10 @@ class Cursor {
   void declare(std::string_view sql, Loc loc = Loc::current());
   void declare(const Prepared& p, Loc loc = Loc::current());
   void open(const Params& params = {}, Loc loc = Loc::current());
-  Status try_open(const Params& params = {});
+  [[nodiscard]] Status try_open(const Params& params = {});
   // 0 with the row in `targets`, or 100 at the end (targets unchanged).
-  Status fetch(const Targets& targets, Loc loc = Loc::current());
-  Status try_fetch(const Targets& targets);
+  [[nodiscard]] Status fetch(const Targets& targets, Loc loc = Loc::current());
+  [[nodiscard]] Status try_fetch(const Targets& targets);
   void close();
   bool is_open() const;
 
@@ -272,10 +272,10 @@ class ScrollCursor {
   void declare(const Prepared& p, Loc loc = Loc::current());
   void declare(std::string_view sql, Loc loc = Loc::current());
   void open(const Params& params = {}, Loc loc = Loc::current());
-  Status try_open(const Params& params = {});
+  [[nodiscard]] Status try_open(const Params& params = {});
   // Row at relative position `offset` (1 next, -1 previous, 0 current).
-  Status fetch_relative(int offset, const Targets& targets, Loc loc = Loc::current());
-  Status try_fetch_relative(int offset, const Targets& targets);
+  [[nodiscard]] Status fetch_relative(int offset, const Targets& targets, Loc loc = Loc::current());
+  [[nodiscard]] Status try_fetch_relative(int offset, const Targets& targets);
   void close();
   bool is_open() const;
 

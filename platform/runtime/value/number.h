@@ -35,9 +35,9 @@ class Number {
   // Reads "[+-]digits[.digits]" (blanks around allowed), every digit of it,
   // to at most `scale` decimals and 38 significant digits, rounding halves
   // away from zero. TooLong when the whole part has more than 38 digits.
-  static NumberReading read(std::string_view text, int scale = kMaxScale);
+  [[nodiscard]] static NumberReading read(std::string_view text, int scale = kMaxScale);
   // read() at the finest scale; nullopt when it is no number or too long.
-  static std::optional<Number> parse(std::string_view text);
+  [[nodiscard]] static std::optional<Number> parse(std::string_view text);
 
   Mantissa mantissa() const { return m_; }
   int scale() const { return scale_; }
@@ -49,10 +49,10 @@ class Number {
   int integer_digits() const;
 
   // Rounds to `scale` (>= 0) fractional digits, halves away from zero.
-  Number rounded(int scale) const;
+  [[nodiscard]] Number rounded(int scale) const;
   // The same value with at least `scale` fractional digits; nullopt when
   // that needs more than 38 digits.
-  std::optional<Number> rescaled_up(int scale) const;
+  [[nodiscard]] std::optional<Number> rescaled_up(int scale) const;
 
   // The whole part after rounding; nullopt when it does not fit 64 bits.
   std::optional<long long> to_int64_rounded() const;
@@ -66,10 +66,10 @@ class Number {
   std::string abs_digits(int scale) const;
 
   // Arithmetic as described above; nullopt on overflow (or division by zero).
-  static std::optional<Number> add(const Number& a, const Number& b);
-  static std::optional<Number> sub(const Number& a, const Number& b);
-  static std::optional<Number> mul(const Number& a, const Number& b);
-  static std::optional<Number> div(const Number& a, const Number& b);
+  [[nodiscard]] static std::optional<Number> add(const Number& a, const Number& b);
+  [[nodiscard]] static std::optional<Number> sub(const Number& a, const Number& b);
+  [[nodiscard]] static std::optional<Number> mul(const Number& a, const Number& b);
+  [[nodiscard]] static std::optional<Number> div(const Number& a, const Number& b);
   Number negated() const { return Number(-m_, scale_); }
 
   friend bool operator==(const Number& a, const Number& b) { return compare(a, b) == 0; }

@@ -63,7 +63,7 @@ class Value {
 };
 
 // Converts `d` to type `t`; the one place where the conversion rules live.
-Status convert(const Datum& d, const TypeInfo& t, Datum& out);
+[[nodiscard]] Status convert(const Datum& d, const TypeInfo& t, Datum& out);
 
 // Numeric: the result of arithmetic, an exact decimal or NULL.
 class Numeric {
