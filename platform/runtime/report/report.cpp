@@ -102,9 +102,7 @@ void Report::Print::end() {
 
 Report::Report(OutputSettings settings, Headers headers) : settings_(settings), headers_(headers) {}
 
-Report::~Report() {
-  if (file_) std::fclose(file_);
-}
+Report::~Report() = default;
 
 void Report::start(const std::string& path, std::source_location loc) {
   const OutputSettings& s = settings_;
@@ -116,10 +114,9 @@ void Report::start(const std::string& path, std::source_location loc) {
               std::to_string(s.bottom_margin),
           loc);
   }
-  if (file_) std::fclose(file_);
   path_ = path;
-  file_ = std::fopen(path.c_str(), "we");
-  if (!file_) file_fault("cannot create report file", errno, loc);
+  std::string why;
+  if (!out_.open(path, why)) file_fault("cannot create report file", why, loc);
   rows_ = 0;
   page_ = 0;
   lines_on_page_ = 0;
@@ -128,7 +125,7 @@ void Report::start(const std::string& path, std::source_location loc) {
 }
 
 void Report::output_row(std::source_location loc) {
-  if (!file_) fatal(err::kFile, "report is not started", loc);
+  if (!out_.is_open()) fatal(err::kFile, "report is not started", loc);
   ++rows_;
   // The first page's header runs before the first row is looked at, so that
   // what it sets up (site parameters, totals) is in place for that row.
@@ -137,19 +134,12 @@ void Report::output_row(std::source_location loc) {
 }
 
 void Report::finish(std::source_location loc) {
-  if (!file_) fatal(err::kFile, "report is not started", loc);
+  if (!out_.is_open()) fatal(err::kFile, "report is not started", loc);
   if (runs_last_row()) last_row();
   if (line_open_) end_line(loc);
   if (page_open_) end_page(loc);
-  std::FILE* f = file_;
-  file_ = nullptr;
-  int flushed = std::fflush(f);
-  int error = errno;
-  if (std::fclose(f) != 0 && flushed == 0) {
-    flushed = -1;
-    error = errno;
-  }
-  if (flushed != 0) file_fault("cannot write report file", error, loc);
+  std::string why;
+  if (!out_.commit(why)) file_fault("cannot write report file", why, loc);
 }
 
 Report::Print Report::print(std::source_location loc) {
@@ -165,7 +155,7 @@ void Report::skip(int lines, std::source_location loc) {
 }
 
 void Report::open_line(const std::source_location& loc) {
-  if (!file_) fatal(err::kFile, "report is not started", loc);
+  if (!out_.is_open()) fatal(err::kFile, "report is not started", loc);
   if (!page_open_) begin_page(loc);
   line_open_ = true;
 }
@@ -208,12 +198,12 @@ void Report::write_line(std::string_view text, const std::source_location& loc) 
   // Empty lines stay empty: the margin is put before text only.
   if (!text.empty()) out.append(size_t(settings_.left_margin), ' ').append(text);
   out += '\n';
-  if (std::fwrite(out.data(), 1, out.size(), file_) != out.size())
-    file_fault("cannot write report file", errno, loc);
+  if (!out_.write(out)) file_fault("cannot write report file", out_.write_error(), loc);
 }
 
-void Report::file_fault(const char* what, int error, const std::source_location& loc) {
-  fatal(err::kFile, std::string(what) + " " + path_ + ": " + std::strerror(error), loc);
+void Report::file_fault(const char* what, const std::string& why, const std::source_location& loc) {
+  out_.abandon();
+  fatal(err::kFile, std::string(what) + " " + path_ + ": " + why, loc);
 }
 
 }  // namespace rt

@@ -28,7 +28,10 @@
 // The right margin is kept for reports that word-wrap; lines longer than it
 // are written whole.
 //
-// A failure to create or write the file ends the program through the
+// The file is written under a temporary name beside its path and takes the
+// path's place only when finish() has written it whole (file/replacement.h):
+// until then the path keeps what it held, and a run that stops early leaves
+// it so. A failure to create or write the file ends the program through the
 // standard error check with rt::err::kFile, the path and the system's reason.
 #pragma once
 
@@ -37,6 +40,7 @@
 #include <string>
 #include <string_view>
 
+#include "file/replacement.h"
 #include "value/value.h"
 
 namespace rt {
@@ -68,15 +72,15 @@ class Report {
 
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
-  // Closes a file that was not finished; what was written stays as it is.
+  // Drops a file that was not finished: the path keeps what it held.
   virtual ~Report();
 
-  // Creates the file, or empties it when it exists, and makes the report
-  // ready for its first row.
+  // Makes the file that will take the path's place (see above) and the
+  // report ready for its first row.
   void start(const std::string& path, std::source_location loc = std::source_location::current());
   // Runs the last-row section when runs_last_row() says so, ends the last
-  // page (fills it out) and closes the file. With no line printed at all the
-  // file stays empty.
+  // page (fills it out), and puts the file in the path's place. With no line
+  // printed at all the file is empty.
   void finish(std::source_location loc = std::source_location::current());
 
   // Number of the page being printed; 0 before the first page begins.
@@ -118,11 +122,12 @@ class Report {
   void begin_page(const std::source_location& loc);
   void end_page(const std::source_location& loc);
   void write_line(std::string_view text, const std::source_location& loc);
-  [[noreturn]] void file_fault(const char* what, int error, const std::source_location& loc);
+  [[noreturn]] void file_fault(const char* what, const std::string& why,
+                               const std::source_location& loc);
 
   OutputSettings settings_;
   Headers headers_;
-  std::FILE* file_ = nullptr;
+  ReplacementFile out_;
   std::string path_;
   long rows_ = 0;
   int page_ = 0;

@@ -4,9 +4,11 @@
 #include "report/report.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -394,6 +396,62 @@ TEST_F(ReportTest, FullDiskEndsThroughTheCheck) {
         << e.fault.message;
   }
   status = 0;
+}
+
+// The file takes the path's place only when the report is finished: a run
+// that stops before, or cannot write the whole file, leaves what the path
+// held (last month's filing) and no other file.
+TEST_F(ReportTest, ThePathKeepsWhatItHeldUntilTheReportIsFinished) {
+  const std::string p = path("blender");
+  { std::ofstream(p) << "last month\n"; }
+  auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    return names;
+  };
+  {
+    Listing r(kNoMargins(1), {});
+    r.start(p);
+    send_rows(r, 3);
+    EXPECT_EQ(contents(p), "last month\n") << "emptied or written at start";
+  }  // a run that stops here never finishes its report
+  EXPECT_EQ(contents(p), "last month\n");
+  EXPECT_EQ(folder(), std::vector<std::string>{"blender"});
+
+  // The disk fills up (here: a limit on file sizes) while the file is written.
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old_limit, small;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  small = old_limit;
+  small.rlim_cur = 4096;
+  std::string message;
+  {
+    FaultTrap trap;
+    Listing r(kNoMargins(1), {});
+    r.start(p);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    try {
+      send_rows(r, 2000);
+      r.finish();
+    } catch (const FaultException& e) {
+      message = e.fault.message;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  }
+  std::signal(SIGXFSZ, old_handler);
+  status = 0;
+  EXPECT_NE(message.find("cannot write report file " + p + ": " + std::strerror(EFBIG)),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(contents(p), "last month\n");
+  EXPECT_EQ(folder(), std::vector<std::string>{"blender"});
+
+  Listing r(kNoMargins(1), {});
+  r.start(p);
+  send_rows(r, 2);
+  r.finish();
+  EXPECT_EQ(contents(p), "r1\nr2\n\nRows: 2\n");
+  EXPECT_EQ(folder(), std::vector<std::string>{"blender"});
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// Replacement files in a temporary folder: what the path holds before and
+// after the commit, the mode the new file gets, links, devices, and what is
+// left when writing fails or the program stops on an error.
+#include "file/replacement.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "error/status.h"
+
+namespace rt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplacementFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "replaceXXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string contents(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static void write(const std::string& p, const std::string& text, mode_t mode = 0644) {
+    std::ofstream(p, std::ios::binary) << text;
+    ::chmod(p.c_str(), mode);
+  }
+  static mode_t mode_of(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+  // Everything in the folder: a temporary file left over shows here.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ReplacementFileTest, ThePathHoldsTheOldFileUntilTheCommit) {
+  const std::string p = path("blender");
+  write(p, "last month\n", 0640);
+  ReplacementFile f;
+  std::string why;
+  ASSERT_TRUE(f.open(p, why)) << why;
+  ASSERT_TRUE(f.write("this month\n"));
+  EXPECT_EQ(contents(p), "last month\n") << "written in place";
+  EXPECT_EQ(entries().size(), 2u) << "the temporary file stands beside the path";
+  ASSERT_TRUE(f.commit(why)) << why;
+  EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(contents(p), "this month\n");
+  EXPECT_EQ(mode_of(p), 0640u) << "the replaced file's mode is kept";
+  EXPECT_EQ(entries(), std::vector<std::string>{"blender"});
+
+  // Abandoned, or dropped without a commit: the old file stays, nothing else.
+  for (bool explicit_abandon : {true, false}) {
+    ReplacementFile g;
+    ASSERT_TRUE(g.open(p, why)) << why;
+    EXPECT_TRUE(g.write("half a filing"));
+    if (explicit_abandon) g.abandon();
+  }
+  EXPECT_EQ(contents(p), "this month\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"blender"});
+}
+
+TEST_F(ReplacementFileTest, ANewFileGetsTheModeTheUmaskLeaves) {
+  struct Case {
+    mode_t umask, expected;
+  };
+  for (Case c : {Case{022, 0644}, Case{077, 0600}, Case{002, 0664}}) {
+    mode_t old = ::umask(c.umask);
+    const std::string p = path("new-" + std::to_string(c.umask));
+    ReplacementFile f;
+    std::string why;
+    ASSERT_TRUE(f.open(p, why)) << why;
+    EXPECT_TRUE(f.write("x"));
+    EXPECT_TRUE(f.commit(why)) << why;
+    ::umask(old);
+    EXPECT_EQ(mode_of(p), c.expected) << "umask " << c.umask;
+  }
+}
+
+TEST_F(ReplacementFileTest, ALinkKeepsPointingAtTheNewFile) {
+  fs::create_directory(dir_ / "filings");
+  write(path("filings/blender"), "old\n");
+  fs::create_symlink("filings/blender", dir_ / "blender");
+  ReplacementFile f;
+  std::string why;
+  ASSERT_TRUE(f.open(path("blender"), why)) << why;
+  EXPECT_TRUE(f.write("new\n"));
+  ASSERT_TRUE(f.commit(why)) << why;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "blender"));
+  EXPECT_EQ(contents(path("filings/blender")), "new\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"blender", "filings"}));
+}
+
+TEST_F(ReplacementFileTest, PathsThatCannotBeWrittenSayWhy) {
+  struct Case {
+    std::string path;
+    int error;
+  };
+  fs::create_directory(dir_ / "folder");
+  const Case cases[] = {
+      {path("no-such-folder/blender"), ENOENT},
+      {path("folder"), EISDIR},
+  };
+  for (const Case& c : cases) {
+    ReplacementFile f;
+    std::string why;
+    EXPECT_FALSE(f.open(c.path, why)) << c.path;
+    EXPECT_EQ(why, std::strerror(c.error)) << c.path;
+    EXPECT_FALSE(f.is_open());
+  }
+  // A device is written in place, as there is no renaming over it.
+  ReplacementFile f;
+  std::string why;
+  ASSERT_TRUE(f.open("/dev/null", why)) << why;
+  EXPECT_TRUE(f.write("gone"));
+  EXPECT_TRUE(f.commit(why)) << why;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A disk that fills up while the file is written: here a limit on the size
+// of files this process may write.
+TEST_F(ReplacementFileTest, AFailedWriteLeavesTheOldFileAndNoOther) {
+  const std::string p = path("blender");
+  write(p, "last month\n");
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  ReplacementFile f;
+  std::string why;
+  bool opened = f.open(p, why);
+  if (opened)
+    for (int i = 0; i < 1000; ++i) (void)f.write("0123456789012345678901234567890123456789\n");
+  bool committed = opened && f.commit(why);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(committed) << "40 kB written under a 4 kB limit";
+  EXPECT_EQ(why, std::strerror(EFBIG));
+  EXPECT_EQ(contents(p), "last month\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"blender"});
+}
+
+// The standard error check runs the clean-ups before the program ends: the
+// temporary file goes with them.
+TEST_F(ReplacementFileTest, AnErrorStopRemovesTheTemporaryFile) {
+  const std::string p = path("blender");
+  write(p, "last month\n");
+  ReplacementFile f;
+  std::string why;
+  ASSERT_TRUE(f.open(p, why)) << why;
+  EXPECT_TRUE(f.write("half"));
+  ASSERT_EQ(entries().size(), 2u);
+  run_cleanups();
+  EXPECT_EQ(entries(), std::vector<std::string>{"blender"});
+  EXPECT_EQ(contents(p), "last month\n");
+}
+
+}  // namespace
+}  // namespace rt
