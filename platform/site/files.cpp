@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "error/errorlog.h"
@@ -54,16 +55,47 @@ void removelog(const rt::Char<80>& name) {
   ::unlink(path.c_str());
 }
 
-rt::Char<20> get_mktemp() {
+namespace {
+
+// The directory of get_mktemp's files: TMPDIR when its names fit in 20
+// characters there, else /tmp.
+std::string mktemp_dir() {
   std::string dir = temp_dir();
+  return dir.size() + std::string("/bdsXXXXXX").size() > 20 ? "/tmp" : dir;
+}
+
+// The files get_mktemp made that are still there, each with the clean-up
+// that removes it when the program stops on an error.
+std::map<std::string, int>& made() {
+  static std::map<std::string, int> m;
+  return m;
+}
+
+}  // namespace
+
+bool mktemp_ignores_tmpdir() {
+  return mktemp_dir() != temp_dir();
+}
+
+rt::Char<20> get_mktemp() {
+  std::string dir = mktemp_dir();
   std::string pattern = dir + "/bdsXXXXXX";
-  if (pattern.size() > 20) pattern = "/tmp/bdsXXXXXX";
   int fd = mkstemp(pattern.data());  // mode 0600, O_EXCL: nobody else made it first
   if (fd < 0)
     rt::fatal(rt::err::kFile,
               "Cannot create a temporary file in " + dir + ": " + std::strerror(errno));
   ::close(fd);
+  made()[pattern] = rt::add_cleanup([pattern] { ::unlink(pattern.c_str()); });
   return rt::Char<20>(pattern);
+}
+
+void drop_mktemp(const rt::Char<20>& name) {
+  std::string path = name.clipped();
+  auto it = made().find(path);
+  if (it == made().end()) return;  // not ours: left alone
+  ::unlink(path.c_str());
+  rt::remove_cleanup(it->second);
+  made().erase(it);
 }
 
 rt::Char<512> rx_shell(const rt::Char<100>& command) {

@@ -1,7 +1,7 @@
 // The "Output" menu over a finished report: view it in a pager that scrolls
 // down and across its wide landscape lines, print it through the site's print
-// command (setting PRINT_COMMAND, default "lp"), or save a copy under a path
-// the user types.
+// command (setting PRINT_COMMAND, default "lp"; PRINT_FORMAT "text" or
+// "pdf"), or save a copy, as text or PDF, under a path the user types.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -142,19 +143,46 @@ std::string print_command() {
   return (c && *c) ? c : "lp";
 }
 
-// Runs the print command with the report on its standard input; what the
-// command says is shown, and a failure is said as one.
+// "text" or "pdf"; anything else is named in the message that refuses it.
+std::string print_format() {
+  const char* f = std::getenv("PRINT_FORMAT");
+  return (f && *f) ? f : "text";
+}
+
+// Runs the print command with the report (or its PDF) on its standard
+// input; what the command says is shown, and a failure is said as one.
 void print(const std::string& path) {
   std::string cmd = print_command();
-  int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string format = print_format();
+  if (format != "text" && format != "pdf") {
+    rt::error("PRINT_FORMAT is \"" + format + "\": it must be text or pdf. Nothing printed");
+    return;
+  }
+  std::string source = path;
+  std::string pdf;
+  if (format == "pdf") {
+    // The PDF is made beside the report's other temporary files and goes
+    // once the command has read it.
+    pdf = get_mktemp().clipped();
+    std::string why;
+    if (!write_report_pdf(path, pdf, why)) {
+      drop_mktemp(rt::Char<20>(pdf));
+      rt::error("Cannot make the PDF to print: " + why);
+      return;
+    }
+    source = pdf;
+  }
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
-    rt::error("Cannot read " + path + ": " + std::strerror(errno));
+    rt::error("Cannot read " + source + ": " + std::strerror(errno));
+    if (!pdf.empty()) drop_mktemp(rt::Char<20>(pdf));
     return;
   }
   rt::message("Printing with \"" + cmd + "\" ...");
   rt::refresh();
   detail::ShellRun r = detail::run_shell(cmd, in, true, 200);
   ::close(in);
+  if (!pdf.empty()) drop_mktemp(rt::Char<20>(pdf));
   if (!r.started) {
     rt::message("");  // "Printing ..." is over
     rt::error(std::string("Cannot run the print command: ") + std::strerror(r.error));
@@ -175,24 +203,11 @@ void print(const std::string& path) {
   }
 }
 
-bool copy_file(const std::string& from, const std::string& to, std::string& why) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) {
-    why = "cannot read " + from + ": " + std::strerror(errno);
-    return false;
-  }
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    why = std::strerror(errno);
-    return false;
-  }
-  out << in.rdbuf();
-  out.flush();
-  if (!out) {
-    why = std::strerror(errno);
-    return false;
-  }
-  return true;
+// The full path of a file the user named, to say where a copy went.
+std::string where(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
 }
 
 // Asks for a path and copies the report there; an existing file is replaced
@@ -211,8 +226,11 @@ void save(const std::string& path) {
   rt::Char<200> target;
   const int caller_int_flag = rt::int_flag;
   rt::int_flag = 0;
+  // The message line stands just below the one-line window.
+  rt::message("A path ending in .pdf saves a PDF, any other the text; CTRL-C: cancel");
   rt::Input in(rt::into(target), "path", rt::WithDefaults);
   in.run();
+  rt::message("");
   bool cancelled = rt::int_flag != 0;
   rt::int_flag = caller_int_flag;
   rt::close_window("output_save");
@@ -242,10 +260,11 @@ void save(const std::string& path) {
     }
   }
   std::string why;
-  if (copy_file(path, to, why))
-    rt::message("The report was saved as " + to);
+  if (save_report(path, to, why))
+    rt::message("The report was saved as " + std::string(is_pdf_path(to) ? "PDF" : "text") +
+                " in " + where(to));
   else
-    rt::error("Cannot save the report as " + to + ": " + why);
+    rt::error("Cannot save the report: " + why + " (" + to + ")");
 }
 
 }  // namespace
@@ -265,7 +284,11 @@ void output_menu(const std::string& title, const std::string& path, const std::s
     view(path);
     rt::message(said);
   });
-  menu.option("Print", "Print the report with \"" + print_command() + "\"", [&] { print(path); });
+  menu.option(
+      "Print",
+      std::string(print_format() == "pdf" ? "Print the report as PDF" : "Print the report") +
+          " with \"" + print_command() + "\"",
+      [&] { print(path); });
   menu.option("Save", "Save a copy of the report in a file", [&] { save(path); });
   for (const OtherReport& o : others)
     menu.option(o.option, o.help, [&] {
@@ -276,6 +299,7 @@ void output_menu(const std::string& title, const std::string& path, const std::s
   rt::message(said);
   menu.run();
   rt::message("");
+  drop_mktemp(file);
 }
 
 }  // namespace site

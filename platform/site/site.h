@@ -8,6 +8,7 @@
 //   get_mktemp                     a new private temporary file
 //   rx_shell                       the output of a shell command
 //   output_report                  View, Print or Save a finished report
+//   save_report                    a copy of a finished report, as text or PDF
 //
 // Routines take their arguments by value and give back at most one value.
 #pragma once
@@ -49,14 +50,27 @@ rt::Char<80> set_cust_name(const rt::Char<30>& name, const rt::Char<30>& first_n
 
 // The name (at most 20 characters) of a new, empty temporary file that only
 // this user can read, created so that no other user could have made it first.
+// It is made in TMPDIR when the name fits, else in /tmp (a TMPDIR of more
+// than 10 characters leaves no room for the file's own name). The standard
+// error check removes it when the program stops on an error.
 rt::Char<20> get_mktemp();
+// Removes a file that get_mktemp made, once its report is done with.
+void drop_mktemp(const rt::Char<20>& name);
+// Whether get_mktemp puts its files in /tmp because TMPDIR is too long for
+// its names (see above).
+bool mktemp_ignores_tmpdir();
 
 // Runs `command` with /bin/sh and gives back its output without the final
 // line feed.
 rt::Char<512> rx_shell(const rt::Char<100>& command);
 
 // The "Output" menu over a finished report file: View, Print, Save, Exit.
-// The row count is shown on the message line.
+// The row count is shown on the message line. The file is the menu's to
+// remove: it goes when the menu ends.
+//
+// Print pipes the report to the command in PRINT_COMMAND (default "lp"):
+// the text as it stands when PRINT_FORMAT is "text" (the default), or its
+// PDF (see save_report) when it is "pdf", for a queue that takes PDF.
 void output_report(const rt::Char<20>& file, const rt::Integer& rows, const std::string& text);
 
 // A second report that the Output menu offers beside the first: the option
@@ -72,5 +86,17 @@ struct OtherReport {
 // and an option before Exit for each of `others`.
 void output_menu(const std::string& title, const std::string& path, const std::string& said,
                  const std::vector<OtherReport>& others = {});
+
+// Writes a copy of the finished report `report` at `to`: a PDF when `to`
+// ends in ".pdf" (in any case), else the text as it stands. The PDF has a
+// landscape US Letter page for each page of 49 lines, in a fixed-width font
+// sized so that 178 columns fit between the margins; a printer command for
+// landscape at the head of a line is the page's orientation, not text. The
+// copy takes `to`'s place only when complete (rt::ReplacementFile): on a
+// failure `to` keeps what it held, and `why` says what went wrong.
+[[nodiscard]] bool save_report(const std::string& report, const std::string& to, std::string& why);
+[[nodiscard]] bool write_report_pdf(const std::string& report, const std::string& to,
+                                    std::string& why);
+bool is_pdf_path(const std::string& path);
 
 }  // namespace site

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +19,7 @@
 #include "screen/virtual_terminal.h"
 #include "site/shell.h"
 #include "support/test_database.h"
+#include "support/tmux_session.h"
 
 namespace site {
 namespace {
@@ -87,8 +89,39 @@ TEST_P(SiteTest, TemporaryFilesAndShell) {
   ASSERT_EQ(::stat(pa.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "readable by this user only";
   EXPECT_EQ(st.st_size, 0);
-  ::unlink(pa.c_str());
-  ::unlink(pb.c_str());
+  // Once done with, or when the program stops on an error, they go; a file
+  // that get_mktemp did not make is left alone.
+  drop_mktemp(a);
+  EXPECT_FALSE(exists(pa));
+  rt::run_cleanups();
+  EXPECT_FALSE(exists(pb)) << "left behind by an error stop";
+  const std::string other = db.dir() + "/not-a-temporary";
+  { std::ofstream(other) << "x"; }
+  drop_mktemp(rt::Char<20>(other.substr(0, 20)));
+  drop_mktemp(rt::Char<20>("/tmp/bdsnotours"));
+  EXPECT_TRUE(exists(other));
+
+  // TMPDIR is taken when the name fits in 20 characters there, and said to
+  // be passed over when it does not.
+  struct Dir {
+    const char* tmpdir;
+    std::string made_in;
+    bool ignored;
+  };
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved = old_tmpdir ? old_tmpdir : "";
+  for (const Dir& d : {Dir{"/var/tmp", "/var/tmp/", false}, Dir{"/var/tmp/dunmaris", "/tmp/", true},
+                       Dir{"", "/tmp/", false}}) {
+    ::setenv("TMPDIR", d.tmpdir, 1);
+    rt::Char<20> t = get_mktemp();
+    EXPECT_EQ(t.clipped().rfind(d.made_in + "bds", 0), 0u) << d.tmpdir << ": " << t.clipped();
+    EXPECT_EQ(mktemp_ignores_tmpdir(), d.ignored) << d.tmpdir;
+    drop_mktemp(t);
+  }
+  if (old_tmpdir)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 
   ::setenv("HOME", "/home/clerk", 1);
   EXPECT_EQ(rx_shell("echo $HOME/blender").clipped(), "/home/clerk/blender");
@@ -197,12 +230,17 @@ TEST_P(SiteTest, LookupListFiltersScrollsAndChooses) {
   EXPECT_EQ(rt::int_flag, 0);
 }
 
+// A finished report in a file of get_mktemp's, as the output menu is handed
+// one; the menu removes it when it ends.
+const char* const kReport = "\x1b&l1O\nBlender Schedule of Sales and Purchases\n";
+rt::Char<20> finished_report(const std::string& text = kReport) {
+  rt::Char<20> name = get_mktemp();  // report names are at most 20 characters
+  std::ofstream(name.clipped(), std::ios::binary) << text;
+  return name;
+}
+
 TEST_P(SiteTest, OutputMenuSavesAndPrints) {
-  std::string report = get_mktemp().clipped();  // report names are at most 20 characters
-  {
-    std::ofstream out(report);
-    out << "\x1b&l1O\nBlender Schedule of Sales and Purchases\n";
-  }
+  const std::string report = finished_report().clipped();
   std::string copy = db.dir() + "/copy.txt";
   std::string printed = db.dir() + "/printed.txt";
   ::setenv("PRINT_COMMAND", ("cat > " + printed).c_str(), 1);
@@ -228,14 +266,15 @@ TEST_P(SiteTest, OutputMenuSavesAndPrints) {
   vt.press(rt::key::Return);  // "No" is current
   vt.type("E");
   output_report(rt::Char<20>(report), 2, "");
-  EXPECT_EQ(slurp(copy), slurp(report));
-  EXPECT_EQ(slurp(printed), slurp(report));
+  EXPECT_EQ(slurp(copy), kReport);
+  EXPECT_EQ(slurp(printed), kReport);
+  EXPECT_FALSE(exists(report)) << "the menu's temporary file outlived the menu";
 
   ::setenv("PRINT_COMMAND", "echo out of paper; exit 3", 1);
   vt.type("P");
   vt.check([&] { EXPECT_NE(vt.line(24).find("Printing failed"), std::string::npos) << vt.dump(); });
   vt.type("E");
-  output_report(rt::Char<20>(report), 2, "");
+  output_report(finished_report(), 2, "");
 
   // A print command whose end cannot be learnt is not said to have printed.
   ::setenv("PRINT_COMMAND", "cat >/dev/null", 1);
@@ -246,10 +285,98 @@ TEST_P(SiteTest, OutputMenuSavesAndPrints) {
     EXPECT_EQ(vt.line(22).find("sent to the printer"), std::string::npos) << vt.dump();
   });
   vt.type("E");
-  output_report(rt::Char<20>(report), 2, "");
+  output_report(finished_report(), 2, "");
   std::signal(SIGCHLD, old);
   ::unsetenv("PRINT_COMMAND");
-  ::unlink(report.c_str());
+}
+
+// Save writes a PDF for a name ending in .pdf (in any case), the text for
+// any other; it says where the copy went, and a path that cannot be written
+// is said so with the menu still there.
+TEST_P(SiteTest, SaveWritesTextOrPdfAndSaysWhere) {
+  std::string text = "\x1b&l1O\nBlender Schedule of Sales and Purchases\n";
+  for (int i = 3; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
+  const rt::Char<20> report = finished_report(text);
+  const std::string pdf = db.dir() + "/November.PDF";
+  const std::string missing = db.dir() + "/no-such-folder/copy.txt";
+  const std::string copy = db.dir() + "/copy.txt";
+  { std::ofstream(copy) << "last month's copy\n"; }
+
+  vt.type("S");
+  vt.check([&] {
+    EXPECT_EQ(vt.line(22), "A path ending in .pdf saves a PDF, any other the text; CTRL-C: cancel")
+        << vt.dump();
+  });
+  vt.type(pdf);
+  vt.press(rt::key::Return);
+  vt.check([&] { EXPECT_EQ(vt.line(22), "The report was saved as PDF in " + pdf) << vt.dump(); });
+  vt.type("S");
+  vt.type(missing);
+  vt.press(rt::key::Return);
+  vt.check([&] {
+    EXPECT_EQ(vt.line(24), ("Cannot save the report: " + std::string(std::strerror(ENOENT)) + " (" +
+                            missing + ")")
+                               .substr(0, 80))
+        << vt.dump();
+    EXPECT_NE(vt.line(2).find("Output:"), std::string::npos) << "the menu stays";
+  });
+  vt.type("S");
+  vt.type(copy);
+  vt.press(rt::key::Return);
+  vt.type("Y");  // replace it
+  vt.check([&] { EXPECT_EQ(vt.line(22), "The report was saved as text in " + copy) << vt.dump(); });
+  vt.type("E");
+  output_report(report, 60, "");
+
+  EXPECT_EQ(slurp(copy), text);
+  EXPECT_FALSE(exists(db.dir() + "/no-such-folder"));
+  EXPECT_FALSE(exists(report.clipped()));
+  const std::string info = tmuxtest::output_of("pdfinfo '" + pdf + "'");
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page size:       792 x 612 pts (letter)"), std::string::npos) << info;
+  const std::string back = tmuxtest::output_of("pdftotext -layout '" + pdf + "' -");
+  EXPECT_EQ(back.find("&l1O"), std::string::npos) << "the printer command drawn as text";
+  EXPECT_NE(back.find("Blender Schedule of Sales and Purchases"), std::string::npos) << back;
+  EXPECT_NE(back.find("\fline 50\n"), std::string::npos) << "line 50 begins page 2: " << back;
+}
+
+// PRINT_FORMAT says what the print command is given: the text, or its PDF.
+TEST_P(SiteTest, PrintFormatTextOrPdf) {
+  const std::string printed = db.dir() + "/printed";
+  ::setenv("PRINT_COMMAND", ("cat > " + printed).c_str(), 1);
+  struct Case {
+    const char* format;  // nullptr: not set
+    const char* begins;  // what the printer gets; nullptr: nothing printed
+    const char* said;    // on the message or the error line
+  };
+  const Case cases[] = {
+      {nullptr, "\x1b&l1O\nBlender", "The report was sent to the printer"},
+      {"text", "\x1b&l1O\nBlender", "The report was sent to the printer"},
+      {"pdf", "%PDF-", "The report was sent to the printer"},
+      {"postscript", nullptr,
+       "PRINT_FORMAT is \"postscript\": it must be text or pdf. Nothing printed"},
+  };
+  for (const Case& c : cases) {
+    if (c.format)
+      ::setenv("PRINT_FORMAT", c.format, 1);
+    else
+      ::unsetenv("PRINT_FORMAT");
+    ::unlink(printed.c_str());
+    vt.type("P");
+    vt.check([&] {
+      EXPECT_TRUE(vt.line(22) == c.said || vt.line(24) == c.said)
+          << (c.format ? c.format : "unset") << "\n"
+          << vt.dump();
+    });
+    vt.type("E");
+    output_report(finished_report(), 1, "");
+    if (c.begins)
+      EXPECT_EQ(slurp(printed).rfind(c.begins, 0), 0u) << (c.format ? c.format : "unset");
+    else
+      EXPECT_FALSE(exists(printed)) << c.format;
+  }
+  ::unsetenv("PRINT_FORMAT");
+  ::unsetenv("PRINT_COMMAND");
 }
 
 // The pager shows a report as it prints: printer commands are not shown,
