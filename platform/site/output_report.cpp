@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -203,13 +202,6 @@ void print(const std::string& path) {
   }
 }
 
-// The full path of a file the user named, to say where a copy went.
-std::string where(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
-}
-
 // Asks for a path and copies the report there; an existing file is replaced
 // only when the user says so.
 void save(const std::string& path) {
@@ -262,7 +254,7 @@ void save(const std::string& path) {
   std::string why;
   if (save_report(path, to, why))
     rt::message("The report was saved as " + std::string(is_pdf_path(to) ? "PDF" : "text") +
-                " in " + where(to));
+                " in " + full_path(to));
   else
     rt::error("Cannot save the report: " + why + " (" + to + ")");
 }

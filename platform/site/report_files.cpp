@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -76,6 +77,12 @@ bool replace_with(const std::string& to, Fill fill, std::string& why) {
 }
 
 }  // namespace
+
+std::string full_path(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
 
 bool is_pdf_path(const std::string& path) {
   if (path.size() < 4) return false;

@@ -98,5 +98,8 @@ void output_menu(const std::string& title, const std::string& path, const std::s
 [[nodiscard]] bool write_report_pdf(const std::string& report, const std::string& to,
                                     std::string& why);
 bool is_pdf_path(const std::string& path);
+// A path as the full path it names from the current directory, to say where
+// a file went.
+std::string full_path(const std::string& path);
 
 }  // namespace site

@@ -16,6 +16,9 @@ rt::Char<2> mv_state;
 
 HandOver hand_over_report = output_reports;
 
+const char* const kDefaultPathCommand = "echo $HOME/blender";
+const char* const kZeroActivity = "Zero activity record has been created";
+
 const char* const kBlendCheck =
     "SELECT fm_mv_bal.fmmb_dv_prodlnk,   COUNT(*)  FROM fm_mv_bal,inv_bilmat WHERE "
     "fm_mv_bal.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk AND "

@@ -99,6 +99,18 @@ void register_bdsched_form();
 // The driver: parameter screen, company row, the selection and both reports.
 void blender_report();
 
+// The run that follows the parameter screen, with the parameters in
+// mv_rec_parm: the company row, the selection, both reports and the
+// hand-over of the printed schedule (hand_over_report). On the screen it
+// shows the run's two messages; unattended it touches no terminal. Gives
+// back the row count: 0 when the state file got the zero-activity record.
+rt::Integer report_run(bool on_screen);
+
+// The command whose output is the state file's path when none is given.
+extern const char* const kDefaultPathCommand;
+// Shown when no row passed: the state file has its zero-activity record.
+extern const char* const kZeroActivity;
+
 // The statements the driver and both reports share.
 extern const char* const kBlendCheck;
 extern const char* const kCarrierLookup;

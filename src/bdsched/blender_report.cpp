@@ -1,6 +1,8 @@
-// The driver of bdsched: the parameter screen, the company row, the period's
-// wholesale purchases of the blend products, the blend check of each
-// delivery, the two reports and the hand-over of the printed schedule.
+// The driver of bdsched: the parameter screen, then the run: the company
+// row, the period's wholesale purchases of the blend products, the blend
+// check of each delivery, the two reports and the hand-over of the printed
+// schedule. An unattended run (unattended.cpp) is the same run without the
+// screen.
 #include <string>
 
 #include "bdsched/bdsched.h"
@@ -50,12 +52,6 @@ constexpr const char* kCompany =
 }  // namespace
 
 void blender_report() {
-  rt::Char<100> lv_cmd;
-  rt::Char<20> lv_tmpfile;
-  rt::Integer lv_cnt = 0;
-  WsPurchase lv_rec_ws_pur;
-  rt::set_null(lv_rec_ws_pur);
-
   register_bdsched_form();
   rt::open_form("blend", "bdsched");
   rt::display_form("blend");
@@ -73,6 +69,15 @@ void blender_report() {
     rt::int_flag = 0;
     return;
   }
+  report_run(true);
+}
+
+rt::Integer report_run(bool on_screen) {
+  rt::Char<100> lv_cmd;
+  rt::Char<20> lv_tmpfile;
+  rt::Integer lv_cnt = 0;
+  WsPurchase lv_rec_ws_pur;
+  rt::set_null(lv_rec_ws_pur);
 
   // No company row leaves the name, city and state NULL: the outputs show
   // them empty.
@@ -81,7 +86,7 @@ void blender_report() {
 
   rt::Cursor c_ws_purchase;
   c_ws_purchase.declare(kWsPurchase);
-  lv_cmd = "echo $HOME/blender";
+  lv_cmd = kDefaultPathCommand;
   if (mv_rec_parm.path.is_null()) mv_rec_parm.path = site::rx_shell(lv_cmd);
   lv_tmpfile = site::get_mktemp();
 
@@ -90,9 +95,11 @@ void blender_report() {
   blender.start(lv_tmpfile.clipped());
   ascii.start(mv_rec_parm.path.clipped());
   lv_cnt = 0;
-  // Drawn now: the run reads no key before the output menu.
-  rt::message("Processing report... Please wait");
-  rt::refresh();
+  if (on_screen) {
+    // Drawn now: the run reads no key before the output menu.
+    rt::message("Processing report... Please wait");
+    rt::refresh();
+  }
 
   // All rows of one delivery pass or fail together: the check looks at the
   // delivery alone.
@@ -107,7 +114,7 @@ void blender_report() {
   if (lv_cnt == 0) {
     rt::set_null(lv_rec_ws_pur);
     ascii.output(lv_rec_ws_pur);
-    rt::display_at("Zero activity record has been created", 23, 1);
+    if (on_screen) rt::display_at(kZeroActivity, 23, 1);
   }
 
   blender.finish();
@@ -115,6 +122,7 @@ void blender_report() {
   check_state_file_of_run(mv_rec_parm.path.clipped(),
                           {blender.total_purchases(), blender.total_sales()});
   hand_over_report(lv_tmpfile, lv_cnt, "");
+  return lv_cnt;
 }
 
 }  // namespace bdsched

@@ -1,12 +1,14 @@
 // Program entry of bdsched, the Michigan blender schedule: reads the command
-// line (--check FILE, --help and --version; any other argument is refused),
-// connects to the database, starts the error log, sets the screen options,
-// defers the interrupt key and runs the driver.
+// line, then checks a state file (--check FILE), or runs unattended with the
+// parameters it gives, or, with no arguments, connects to the database,
+// starts the error log, sets the screen options, defers the interrupt key
+// and runs the driver.
 #include <optional>
 #include <string>
 
 #include "bdsched/bdsched.h"
 #include "bdsched/state_file_check.h"
+#include "bdsched/unattended.h"
 #include "cmdline/command_line.h"
 #include "error/errorlog.h"
 #include "screen/screen.h"
@@ -16,35 +18,68 @@
 namespace {
 
 // The program's options, one entry each; without arguments the program is
-// the interactive one. What the options take goes into `check`.
-rt::CommandLine command_line(std::optional<std::string>& check) {
+// the interactive one. What the options take goes into `check` and `job`.
+rt::CommandLine command_line(std::optional<std::string>& check, bdsched::Unattended& job) {
   return {
       .program = "bdsched",
-      .usage = {"", "--check FILE"},
+      .usage = {"", "--from DATE --to DATE --products CODES --state PATH [--schedule FILE]",
+                "--check FILE"},
       .about =
           "Produces the Michigan Blender Schedule of Sales and Purchases for biodiesel\n"
           "blends from database dunmaris: the printed landscape schedule, offered\n"
           "through the Output menu, and the state's ASCII file. Without arguments it\n"
           "asks for the period, the four blend product codes and the state file's path\n"
-          "on a terminal of at least 24 lines by 80 columns.",
-      .options = {{.name = "--check",
-                   .value_name = "FILE",
-                   .help = "check a state file written earlier, without the database, and\n"
-                           "print the check's report; exit status 1 when the file has\n"
-                           "errors (exceptions alone do not fail), 2 when it cannot be read",
-                   .take =
-                       [&](std::string_view file) {
-                         check = std::string(file);
-                         return std::string();
-                       }}},
+          "on a terminal of at least 24 lines by 80 columns. With --from, --to,\n"
+          "--products and --state it runs unattended, without a terminal, and says on\n"
+          "one line what it wrote.",
+      .options =
+          {
+              {.name = "--from",
+               .value_name = "DATE",
+               .help = "first day of the period, as the screen takes it (mm/dd/yyyy)",
+               .take = [&](std::string_view v) { return job.take_from(v); }},
+              {.name = "--to",
+               .value_name = "DATE",
+               .help = "last day of the period; its month is the report period",
+               .take = [&](std::string_view v) { return job.take_to(v); }},
+              {.name = "--products",
+               .value_name = "CODES",
+               .help = "the clear B05, clear B20, dyed D05 and dyed D20 product codes,\n"
+                       "separated by commas; a code left out is empty",
+               .take = [&](std::string_view v) { return job.take_products(v); }},
+              {.name = "--state",
+               .value_name = "PATH",
+               .help = "the state file to write; empty (\"\") for $HOME/blender",
+               .take = [&](std::string_view v) { return job.take_state(v); }},
+              {.name = "--schedule",
+               .value_name = "FILE",
+               .help = "keep the printed schedule in FILE: a PDF when FILE ends in .pdf,\n"
+                       "else the text; without it the schedule is not kept",
+               .take = [&](std::string_view v) { return job.take_schedule(v); }},
+              {.name = "--check",
+               .value_name = "FILE",
+               .help = "check a state file written earlier, without the database, and\n"
+                       "print the check's report; exit status 1 when the file has\n"
+                       "errors (exceptions alone do not fail), 2 when it cannot be read",
+               .take =
+                   [&](std::string_view file) {
+                     check = std::string(file);
+                     return std::string();
+                   }},
+          },
       .more =
           "Settings:\n"
           "  DATABASE_URL   where database dunmaris is: an SQLite file path or sqlite:\n"
           "                 URI, or a postgresql:// URI (default: dunmaris.db in the\n"
           "                 current directory)\n"
           "  PRINT_COMMAND  the command Print pipes the schedule to (default: lp)\n"
+          "  PRINT_FORMAT   what Print pipes: text (default) or pdf\n"
           "  TMPDIR         where the schedule's temporary file and the error log are\n"
           "                 made (default: /tmp)\n"
+          "\n"
+          "An unattended run exits with status 0 when the files are written, 1 when a\n"
+          "file cannot be written or the database fails (the error log keeps the\n"
+          "report), 2 for a command line it cannot run with.\n"
           "\n"
           "The manual page bdsched(1) tells more.",
   };
@@ -54,9 +89,13 @@ rt::CommandLine command_line(std::optional<std::string>& check) {
 
 int main(int argc, char** argv) {
   std::optional<std::string> check;
-  if (std::optional<int> done = rt::read_command_line(command_line(check), argc, argv))
-    return *done;
+  bdsched::Unattended job;
+  const rt::CommandLine cl = command_line(check, job);
+  if (std::optional<int> done = rt::read_command_line(cl, argc, argv)) return *done;
+  if (check && job.asked())
+    return rt::usage_error(cl, "--check stands alone, without a run's options");
   if (check) return bdsched::check_command(*check);
+  if (job.asked()) return job.run(cl);
   rt::connect("dunmaris");
   bdsched::init_module();
   rt::status = rt::startlog(site::startlog_filename().clipped());

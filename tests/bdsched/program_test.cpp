@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -31,6 +33,17 @@ std::string joined(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& l : lines) s += l + "\n";
   return s;
+}
+
+// A line as pdftotext gives it back: runs of blanks as one, none at the ends.
+std::string squeezed(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 // Today as the state file stamps it: yyyymmdd and six zeros.
@@ -109,7 +122,11 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
   keys("S");
   ASSERT_TRUE(wait_for("Save the report as")) << pane();
   keys("'" + dir_ + "/schedule.txt' Enter");
-  ASSERT_TRUE(wait_for("The report was saved as")) << pane();
+  ASSERT_TRUE(wait_for("The report was saved as text in")) << pane();
+  keys("S");
+  ASSERT_TRUE(wait_for("A path ending in .pdf saves a PDF")) << pane();
+  keys("'" + dir_ + "/schedule.pdf' Enter");
+  ASSERT_TRUE(wait_for("The report was saved as PDF in")) << pane();
   keys("E");
   ASSERT_TRUE(wait_for("EXIT=0")) << pane();
   const std::string after = stamp_of_today();
@@ -272,14 +289,54 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
   EXPECT_EQ(output_of(cli), joined(later));
   EXPECT_EQ(std::system((cli + " >/dev/null").c_str()), 0);
 
-  // The output menu keeps the temporary file it was handed; this test's
-  // copy goes with the test.
+  // The output menu removed the temporary file it was handed (in /tmp: this
+  // test's TMPDIR is too long for its name).
   const std::string saved = output_of("cat '" + dir_ + "/schedule.txt'");
   for (const auto& e : std::filesystem::directory_iterator("/tmp"))
     if (e.path().filename().string().rfind("bds", 0) == 0 &&
         e.path().filename().string().size() == 9 && e.is_regular_file() &&
-        e.last_write_time() >= started && output_of("cat '" + e.path().string() + "'") == saved)
+        e.last_write_time() >= started && output_of("cat '" + e.path().string() + "'") == saved) {
+      ADD_FAILURE() << "the schedule's temporary file outlived the output menu: " << e.path();
       std::filesystem::remove(e.path());
+    }
+
+  // The PDF holds the schedule's pages, its text the schedule's lines.
+  std::vector<std::string> text_lines;
+  for (std::string l : lines_of(dir_ + "/schedule.txt")) {
+    if (l.rfind("\x1b&l1O", 0) == 0) l.erase(0, 5);
+    if (!squeezed(l).empty()) text_lines.push_back(squeezed(l));
+  }
+  std::vector<std::string> pdf_lines;
+  std::istringstream pdf_text(output_of("pdftotext -layout '" + dir_ + "/schedule.pdf' -"));
+  for (std::string l; std::getline(pdf_text, l);) {
+    l.erase(std::remove(l.begin(), l.end(), '\f'), l.end());
+    if (!squeezed(l).empty()) pdf_lines.push_back(squeezed(l));
+  }
+  EXPECT_EQ(pdf_lines, text_lines);
+  const std::string info = output_of("pdfinfo '" + dir_ + "/schedule.pdf'");
+  EXPECT_NE(info.find("Pages:           " +
+                      std::to_string(lines_of(dir_ + "/schedule.txt").size() / 49) + "\n"),
+            std::string::npos)
+      << info;
+  EXPECT_NE(info.find("Page size:       792 x 612 pts (letter)"), std::string::npos) << info;
+
+  // The same month unattended writes the same files, byte for byte; its
+  // schedule's temporary file is made in /tmp too, and it says so.
+  const std::string run = "env " + env_ + " " + bin_ +
+                          "/bdsched --from 11/01/2026 --to 11/30/2026 --products b05,b20,d05,d20";
+  for (const char* kept : {"schedule.txt", "schedule.pdf"}) {
+    const std::string state = dir_ + "/unattended-blender";
+    const std::string schedule = dir_ + "/unattended-" + kept;
+    EXPECT_EQ(
+        output_of(run + " --state " + state + " --schedule " + schedule + " 2>&1; echo rc=$?"),
+        "bdsched: TMPDIR is longer than 10 characters; the schedule's temporary file is "
+        "made in /tmp\n"
+        "state file " +
+            state + " (17 records), schedule " + schedule + "\nrc=0\n");
+    EXPECT_EQ(output_of("cat '" + state + "'"), output_of("cat '" + dir_ + "/home/blender'"));
+    EXPECT_EQ(output_of("cat '" + schedule + "'"), output_of("cat '" + dir_ + "/" + kept + "'"))
+        << kept;
+  }
 
   // The error log of the run recorded nothing and was removed.
   for (const auto& e : std::filesystem::directory_iterator(dir_))

@@ -1,0 +1,163 @@
+// An unattended run: the command line's values checked as the parameter
+// screen checks what is typed, the files' places checked before the run, the
+// run itself (report_run, without the screen), and the line that says what
+// it wrote.
+#include "bdsched/unattended.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "error/errorlog.h"
+#include "file/replacement.h"
+#include "site/site.h"
+#include "sql/sql.h"
+
+namespace bdsched {
+namespace {
+
+// The width of the screen's date fields and product code fields.
+constexpr size_t kDateWidth = 10;
+constexpr size_t kCodeWidth = 10;
+
+std::string upshifted(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Whether a complete file could be put at `path`: its replacement can be
+// made beside it (and is dropped again at once).
+bool can_write(const std::string& path, std::string& why) {
+  rt::ReplacementFile probe;
+  return probe.open(path, why);
+}
+
+// The lines of a file; -1 when it cannot be read.
+long lines_in(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -1;
+  long n = 0;
+  for (std::string l; std::getline(in, l);) ++n;
+  return n;
+}
+
+int failed(const std::string& what) {
+  std::cerr << "bdsched: " << what << std::endl;
+  return 1;
+}
+
+}  // namespace
+
+std::string Unattended::take_date(const char* option, std::string_view text, rt::Date& into) {
+  given_ |= std::string_view(option) == "--from" ? kFrom : kTo;
+  if (text.size() > kDateWidth || into.assign_text(text) != 0)
+    return std::string(option) + " \"" + std::string(text) +
+           "\" is no date: give it as mm/dd/yyyy, e.g. 01/31/2026";
+  return "";
+}
+
+std::string Unattended::take_products(std::string_view text) {
+  given_ |= kProducts;
+  rt::Char<10>* codes[] = {&parm_.prod1, &parm_.prod2, &parm_.prod3, &parm_.prod4};
+  size_t n = 0;
+  for (size_t from = 0;; ++n) {
+    size_t comma = text.find(',', from);
+    std::string_view code =
+        text.substr(from, comma == std::string_view::npos ? comma : comma - from);
+    if (n == 4) return "--products takes at most four codes (B05,B20,D05,D20)";
+    if (code.size() > kCodeWidth)
+      return "--products: \"" + std::string(code) + "\" is longer than a product code (" +
+             std::to_string(kCodeWidth) + " characters)";
+    if (code.find_first_not_of(' ') == std::string_view::npos)
+      codes[n]->set_null();  // left out, as a field left empty
+    else
+      *codes[n] = upshifted(code);
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return "";
+}
+
+std::string Unattended::take_state(std::string_view text) {
+  given_ |= kState;
+  if (text.size() > size_t(rt::Char<50>::length))
+    return "--state: the path is longer than the " + std::to_string(rt::Char<50>::length) +
+           " characters a state file's path may have";
+  if (text.find_first_not_of(' ') == std::string_view::npos)
+    parm_.path.set_null();  // the default, $HOME/blender
+  else
+    parm_.path = std::string(text);
+  return "";
+}
+
+std::string Unattended::take_schedule(std::string_view text) {
+  if (text.empty()) return "--schedule needs a file name";
+  schedule_ = std::string(text);
+  return "";
+}
+
+int Unattended::run(const rt::CommandLine& cl) {
+  for (auto [flag, name] : {std::pair{kFrom, "--from"}, std::pair{kTo, "--to"},
+                            std::pair{kProducts, "--products"}, std::pair{kState, "--state"}})
+    if (!(given_ & flag))
+      return rt::usage_error(cl, std::string(name) +
+                                     " is missing: an unattended run needs --from, --to, "
+                                     "--products and --state");
+
+  rt::connect("dunmaris");
+  init_module();
+  rt::status = rt::startlog(site::startlog_filename().clipped());
+  rt::error_check();
+  mv_rec_parm = parm_;
+  auto give_up = [&](const std::string& what) {
+    site::removelog(site::startlog_filename());
+    return failed(what);
+  };
+
+  // The run would cut a longer default to the 50 characters of the path
+  // and file under a name nobody asked for.
+  if (mv_rec_parm.path.is_null()) {
+    std::string home_default = site::rx_shell(kDefaultPathCommand).clipped();
+    if (home_default.size() > size_t(rt::Char<50>::length))
+      return give_up("the default state file " + home_default + " is longer than " +
+                     std::to_string(rt::Char<50>::length) + " characters; give --state");
+    mv_rec_parm.path = home_default;
+  }
+  const std::string state = mv_rec_parm.path.clipped();
+  std::string why;
+  if (!can_write(state, why))
+    return give_up("cannot write the state file " + site::full_path(state) + ": " + why);
+  if (schedule_ && !can_write(*schedule_, why))
+    return give_up("cannot write the schedule " + site::full_path(*schedule_) + ": " + why);
+  if (site::mktemp_ignores_tmpdir())
+    std::cerr << "bdsched: TMPDIR is longer than 10 characters; the schedule's temporary file "
+                 "is made in /tmp"
+              << std::endl;
+
+  // The schedule goes to --schedule, or nowhere, instead of the output menu.
+  bool kept = true;
+  HandOver menu = hand_over_report;
+  hand_over_report = [&](const rt::Char<20>& file, const rt::Integer&, const std::string&) {
+    if (schedule_) kept = site::save_report(file.clipped(), *schedule_, why);
+    site::drop_mktemp(file);
+  };
+  rt::Integer rows = report_run(false);
+  hand_over_report = menu;
+  site::removelog(site::startlog_filename());
+  if (!kept)
+    return failed("the state file " + site::full_path(state) + " is written, but the schedule " +
+                  site::full_path(*schedule_) + " could not be: " + why);
+
+  long records = lines_in(state);
+  std::string line = "state file " + site::full_path(state);
+  if (records >= 0)
+    line += " (" + std::to_string(records) + (records == 1 ? " record)" : " records)");
+  line += schedule_ ? ", schedule " + site::full_path(*schedule_) : ", schedule not kept";
+  if (rows == 0) line += std::string("; ") + kZeroActivity;
+  std::cout << line << std::endl;
+  return 0;
+}
+
+}  // namespace bdsched

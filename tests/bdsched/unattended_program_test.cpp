@@ -1,0 +1,197 @@
+// The built bdsched run unattended, without a terminal, on the demo
+// database: command lines it cannot run with (exit status 2), files it
+// cannot write and a database that fails (exit status 1), each said on one
+// line of standard error, with nothing on standard output and no file
+// touched or left behind.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tmuxtest::output_of;
+using tmuxtest::sh_quoted;
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+class UnattendedProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("DUNMARIS_BIN_DIR");
+    ASSERT_TRUE(bin && *bin) << "DUNMARIS_BIN_DIR names the built programs";
+    bin_ = bin;
+    // A short name: a state file's path holds 50 characters.
+    std::string pattern = ::testing::TempDir() + "bdsu_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::create_directories(dir_ + "/home");
+    // The error log in the test's folder; the schedule's temporary file,
+    // whose name TMPDIR is too long for, in /tmp.
+    env_ = "HOME=" + dir_ + "/home DATABASE_URL=" + dir_ + "/dunmaris.db TMPDIR=" + dir_;
+    ASSERT_EQ(std::system(("env " + env_ + " " + bin_ + "/dbinit --demo >/dev/null").c_str()), 0);
+    write(dir_ + "/home/blender", "last month's filing\n");
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  static void write(const std::string& path, const std::string& text) {
+    ASSERT_EQ(std::system(("printf %s " + sh_quoted(text) + " > " + sh_quoted(path)).c_str()), 0);
+  }
+  static std::string read(const std::string& path) { return output_of("cat " + sh_quoted(path)); }
+
+  // Runs bdsched with `args` (words for sh) after `before` (sh commands).
+  Ran bdsched(const std::string& args, const std::string& before = "") {
+    const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
+    std::string cmd = before + "env " + env_ + " " + bin_ + "/bdsched " + args + " >" + out +
+                      " 2>" + err + " </dev/null";
+    Ran r;
+    int st = std::system(("sh -c " + sh_quoted(cmd)).c_str());
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = read(out);
+    r.err = read(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  // The folder's files but the database, the home folder and the log.
+  std::vector<std::string> strays() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+      std::string name = e.path().filename().string();
+      if (name == "dunmaris.db" || name == "home" || name == "blender" ||
+          name == "dunmaris.db-wal" || name == "dunmaris.db-shm" || name.rfind("bdsched-", 0) == 0)
+        continue;
+      out.push_back(e.path().string());
+    }
+    return out;
+  }
+
+  std::string bin_, dir_, env_;
+};
+
+const std::string kPeriod = "--from 11/01/2026 --to 11/30/2026 --products B05,B20,D05,D20 ";
+
+int lines(const std::string& s) {
+  return int(std::count(s.begin(), s.end(), '\n'));
+}
+
+TEST_F(UnattendedProgramTest, CommandLinesItCannotRunWith) {
+  struct Case {
+    std::string args;
+    std::string says;  // in the one line on standard error
+  };
+  const std::string state = "--state " + dir_ + "/home/blender";
+  const Case cases[] = {
+      {"--from 11/01/2026 --to 11/30/2026 " + state, "--products is missing"},
+      {"--from 11/01/2026 --products B05 " + state, "--to is missing"},
+      {kPeriod, "--state is missing"},
+      {"--from 11/31/2026 --to 11/30/2026 --products B05 " + state,
+       "--from \"11/31/2026\" is no date"},
+      {"--from 11/01/2026 --to 30.11 --products B05 " + state, "--to \"30.11\" is no date"},
+      {"--from 11/01/2026 --to 11/30/2026 --products B05,B20,D05,D20,B99 " + state,
+       "--products takes at most four codes"},
+      {"--from 11/01/2026 --to 11/30/2026 --products BIODIESEL05 " + state,
+       "\"BIODIESEL05\" is longer than a product code"},
+      {kPeriod + "--state " + std::string(51, 'x'), "longer than the 50 characters"},
+      {kPeriod + state + " --schedule ''", "--schedule needs a file name"},
+      {kPeriod + state + " --month 11", "unknown option \"--month\""},
+      {kPeriod + state + " november", "unexpected argument \"november\""},
+  };
+  for (const Case& c : cases) {
+    Ran r = bdsched(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(lines(r.err), 1) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("bdsched: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+  }
+  EXPECT_EQ(read(dir_ + "/home/blender"), "last month's filing\n");
+  EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+// A file that cannot be written is found before the run: neither file is
+// touched. A disk that fills up during the run (here: a limit on the size
+// of files) stops it with the old filing in place.
+TEST_F(UnattendedProgramTest, FilesItCannotWrite) {
+  struct Case {
+    std::string args;
+    std::string before;
+    std::string says;
+  };
+  const std::string state = "--state " + dir_ + "/home/blender";
+  const Case cases[] = {
+      {kPeriod + "--state " + dir_ + "/no-such-folder/blender", "",
+       "bdsched: cannot write the state file " + dir_ +
+           "/no-such-folder/blender: No such file or directory\n"},
+      {kPeriod + "--state " + dir_ + "/home", "",
+       "bdsched: cannot write the state file " + dir_ + "/home: Is a directory\n"},
+      {kPeriod + state + " --schedule " + dir_ + "/no-such-folder/november.pdf", "",
+       "bdsched: cannot write the schedule " + dir_ +
+           "/no-such-folder/november.pdf: No such file or directory\n"},
+      {kPeriod + state, "trap '' XFSZ; ulimit -f 2; ", "cannot write report file"},
+  };
+  for (const Case& c : cases) {
+    Ran r = bdsched(c.args, c.before);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    // The TMPDIR note comes first when the run got as far as the run.
+    std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+    if (lines(r.err) == 1) last = r.err;
+    EXPECT_NE(last.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_LE(lines(r.err), 2) << r.err;
+    EXPECT_EQ(read(dir_ + "/home/blender"), "last month's filing\n") << c.args;
+    EXPECT_EQ(strays(), std::vector<std::string>{}) << c.args;
+  }
+}
+
+// A database error goes through the standard error check: its report on
+// standard error and in the error log, the old state file in place, no
+// temporary file of the run left, here or in /tmp.
+TEST_F(UnattendedProgramTest, ADatabaseErrorStopsTheRun) {
+  ASSERT_EQ(std::system(("sqlite3 " + dir_ + "/dunmaris.db 'DROP TABLE fm_delivery'").c_str()), 0);
+  std::set<std::string> before;
+  for (const auto& e : fs::directory_iterator("/tmp")) before.insert(e.path().string());
+  Ran r = bdsched(kPeriod + "--state " + dir_ + "/home/blender --schedule " + dir_ + "/s.pdf");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  const std::string report = r.err.substr(r.err.find("Program stopped"));
+  EXPECT_EQ(report.rfind("Program stopped in module blender_report at line ", 0), 0u) << r.err;
+  EXPECT_NE(report.find("status -206"), std::string::npos) << r.err;
+  EXPECT_EQ(lines(report), 1) << r.err;
+  EXPECT_EQ(read(dir_ + "/home/blender"), "last month's filing\n");
+  EXPECT_EQ(strays(), std::vector<std::string>{});
+
+  std::string logged;
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().filename().string().rfind("bdsched-", 0) == 0) logged += read(e.path().string());
+  EXPECT_NE(logged.find(report.substr(0, report.size() - 1)), std::string::npos)
+      << "the error log holds: " << logged;
+
+  // Other tests make and remove such files all the time: one of this run
+  // would stay.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  for (const auto& e : fs::directory_iterator("/tmp")) {
+    std::string name = e.path().filename().string();
+    if (!before.count(e.path().string()) && name.rfind("bds", 0) == 0 && name.size() == 9 &&
+        fs::is_regular_file(e.path()) && fs::file_size(e.path()) == 0)
+      ADD_FAILURE() << "left behind: " << e.path();
+  }
+}
+
+}  // namespace

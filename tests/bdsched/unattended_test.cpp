@@ -1,0 +1,210 @@
+// An unattended run in the test process: the command line's values read as
+// the parameter screen reads what is typed, and a run that writes, without
+// drawing anything, the files the screen's run writes for the same month.
+#include "bdsched/unattended.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "bdsched/bdsched_fixture.h"
+#include "format/mask.h"
+
+namespace bdsched::testing {
+namespace {
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string date_text(const rt::Date& d) {
+  return d.is_null() ? "NULL" : rt::format(d, "mm/dd/yyyy");
+}
+
+std::string code_text(const rt::Char<10>& c) {
+  return c.is_null() ? "NULL" : c.clipped();
+}
+
+// A date is taken in the forms a date field takes, or refused as no date;
+// nothing longer than the field.
+TEST(UnattendedValues, DatesAsTheScreenTakesThem) {
+  struct Case {
+    const char* text;
+    const char* taken;  // mm/dd/yyyy, "NULL", or nullptr when refused
+  };
+  const Case cases[] = {
+      {"01/31/2026", "01/31/2026"},
+      {"1/31/26", "01/31/2026"},
+      {"01312026", "01/31/2026"},
+      {"013126", "01/31/2026"},
+      {"01-31-2026", "01/31/2026"},
+      {"1.5.2026", "01/05/2026"},
+      {"", "NULL"},
+      {"02/30/2026", nullptr},
+      {"13/01/2026", nullptr},
+      {"2026-01-31", nullptr},
+      {"01/31/2026x", nullptr},
+      {" 01/31/2026", nullptr},
+      {"tomorrow", nullptr},
+  };
+  for (const Case& c : cases) {
+    Unattended job;
+    std::string fault = job.take_from(c.text);
+    if (!c.taken) {
+      EXPECT_NE(fault, "") << c.text;
+      EXPECT_NE(fault.find("--from \"" + std::string(c.text) + "\" is no date"), std::string::npos)
+          << fault;
+      continue;
+    }
+    EXPECT_EQ(fault, "") << c.text;
+    EXPECT_EQ(date_text(job.parameters().begdate), c.taken) << c.text;
+  }
+}
+
+// Codes are upshifted, a code left out is empty (NULL), and more than four
+// codes, or a code longer than the field, are refused.
+TEST(UnattendedValues, ProductCodesAsTheScreenTakesThem) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> codes;  // empty when refused
+  };
+  const Case cases[] = {
+      {"b05,b20,d05,d20", {"B05", "B20", "D05", "D20"}},
+      {"B05", {"B05", "NULL", "NULL", "NULL"}},
+      {"b05,,d05", {"B05", "NULL", "D05", "NULL"}},
+      {",,,", {"NULL", "NULL", "NULL", "NULL"}},
+      {"", {"NULL", "NULL", "NULL", "NULL"}},
+      {"b5 clear,x", {"B5 CLEAR", "X", "NULL", "NULL"}},
+      {"ABCDEFGHIJ", {"ABCDEFGHIJ", "NULL", "NULL", "NULL"}},
+      {"ABCDEFGHIJK", {}},
+      {"a,b,c,d,e", {}},
+  };
+  for (const Case& c : cases) {
+    Unattended job;
+    std::string fault = job.take_products(c.text);
+    EXPECT_EQ(fault.empty(), !c.codes.empty()) << c.text << ": " << fault;
+    if (c.codes.empty()) continue;
+    const RecParm& p = job.parameters();
+    EXPECT_EQ((std::vector<std::string>{code_text(p.prod1), code_text(p.prod2), code_text(p.prod3),
+                                        code_text(p.prod4)}),
+              c.codes)
+        << c.text;
+  }
+}
+
+// The same month run from the screen and unattended: the same state file,
+// byte for byte, and the same printed schedule; the unattended run draws
+// nothing and says on one line what it wrote.
+class UnattendedRun : public BdschedTest {
+ protected:
+  UnattendedRun() {
+    add({
+        {410001,
+         "2026-11-03",
+         1001,
+         "C",
+         6001,
+         111,
+         {{101, 5001, "5600"}, {103, 5002, "1400"}},
+         "7000"},
+        {410008,
+         "2026-11-20",
+         2,
+         "I",
+         6002,
+         112,
+         {{101, 5001, "3200"}, {103, 5002, "800"}},
+         "4000"},
+    });
+  }
+
+  // Runs `job` and gives back its exit status, with what it printed.
+  int run_job(Unattended& job, std::string& out, std::string& err) {
+    std::ostringstream o, e;
+    auto* old_out = std::cout.rdbuf(o.rdbuf());
+    auto* old_err = std::cerr.rdbuf(e.rdbuf());
+    rt::CommandLine cl{.program = "bdsched"};
+    int rc = job.run(cl);
+    std::cout.rdbuf(old_out);
+    std::cerr.rdbuf(old_err);
+    out = o.str();
+    err = e.str();
+    return rc;
+  }
+};
+
+TEST_P(UnattendedRun, TheScreensFilesWithoutTheScreen) {
+  struct Case {
+    const char* what;
+    const char* products;  // as the command line gives them
+    Parameters typed;      // as the clerk types them
+    const char* note;      // after the files on the line of standard output
+  };
+  const Case cases[] = {
+      {"a month with wholesale rows",
+       "b05,b20,,d20",
+       {"", "11/01/2026", "11/30/2026", "b05", "b20", "", "d20"},
+       ""},
+      {"a month without",
+       "d05",
+       {"", "11/01/2026", "11/30/2026", "d05", "", "", ""},
+       "; Zero activity record has been created"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string state = db.dir() + "/unattended-state";
+    const std::string schedule = db.dir() + "/unattended-schedule.txt";
+    Unattended job;
+    ASSERT_EQ(job.take_from("11/01/2026"), "");
+    ASSERT_EQ(job.take_to("11/30/2026"), "");
+    ASSERT_EQ(job.take_products(c.products), "");
+    ASSERT_EQ(job.take_state(state), "");
+    ASSERT_EQ(job.take_schedule(schedule), "");
+    rt::refresh();
+    const std::string before = vt.dump();
+    std::string out, err;
+    EXPECT_EQ(run_job(job, out, err), 0) << err;
+    EXPECT_EQ(err, "");
+    const long records = long(lines_of(state).size());
+    EXPECT_EQ(out, "state file " + state + " (" + std::to_string(records) +
+                       (records == 1 ? " record" : " records") + "), schedule " + schedule +
+                       c.note + "\n");
+    rt::refresh();
+    EXPECT_EQ(vt.dump(), before) << "the unattended run drew on the screen";
+
+    // The clerk's run of the same month; the state file in $HOME/blender.
+    Outputs screen = run(c.typed);
+    ASSERT_TRUE(screen.handed_over);
+    EXPECT_EQ(bytes_of(state), bytes_of(db.dir() + "/blender"));
+    EXPECT_EQ(lines_of(schedule), screen.printed);
+    EXPECT_FALSE(screen.printed.empty());
+  }
+}
+
+// An empty --state is $HOME/blender, as an empty path field is; without
+// --schedule the schedule is not kept, and its temporary file is gone.
+TEST_P(UnattendedRun, DefaultStateFileAndNoSchedule) {
+  Unattended job;
+  ASSERT_EQ(job.take_from("11/01/2026"), "");
+  ASSERT_EQ(job.take_to("11/30/2026"), "");
+  ASSERT_EQ(job.take_products("B05,B20,D05,D20"), "");
+  ASSERT_EQ(job.take_state(""), "");
+  std::string out, err;
+  EXPECT_EQ(run_job(job, out, err), 0) << err;
+  EXPECT_EQ(out, "state file " + db.dir() + "/blender (" +
+                     std::to_string(lines_of(db.dir() + "/blender").size()) +
+                     " records), schedule not kept\n");
+  // Two wholesale and two retail purchase records, two sales records.
+  EXPECT_EQ(lines_of(db.dir() + "/blender").size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UnattendedRun, ::testing::ValuesIn(testdb::backends()),
+                         testdb::param_name);
+
+}  // namespace
+}  // namespace bdsched::testing
