@@ -188,6 +188,7 @@ void print(const std::string& path) {
     return;
   }
   if (!r.waited) {
+    rt::message("");
     rt::error("Cannot learn whether \"" + cmd + "\" printed the report: " + std::strerror(r.error));
     return;
   }
