@@ -18,6 +18,7 @@
 #include "screen/input.h"
 #include "screen/menu.h"
 #include "screen/screen.h"
+#include "site/printed.h"
 #include "site/shell.h"
 #include "site/site.h"
 
@@ -54,9 +55,10 @@ size_t printer_command_end(const std::string& s, size_t i) {
   return j;
 }
 
-// A line of the report as the printer puts it on paper: its printer
-// commands (landscape on page 1) are not shown; other control characters
-// show as dots.
+}  // namespace
+
+namespace detail {
+
 std::string as_printed(const std::string& line) {
   std::string out;
   for (size_t i = 0; i < line.size();) {
@@ -70,6 +72,10 @@ std::string as_printed(const std::string& line) {
   return out;
 }
 
+}  // namespace detail
+
+namespace {
+
 std::vector<std::string> read_lines(const std::string& path, std::string& why) {
   std::vector<std::string> lines;
   std::ifstream in(path, std::ios::binary);
@@ -78,7 +84,7 @@ std::vector<std::string> read_lines(const std::string& path, std::string& why) {
     return lines;
   }
   std::string l;
-  while (std::getline(in, l)) lines.push_back(as_printed(l));
+  while (std::getline(in, l)) lines.push_back(detail::as_printed(l));
   return lines;
 }
 

@@ -11,6 +11,7 @@
 
 #include "file/replacement.h"
 #include "report/pdf.h"
+#include "site/printed.h"
 #include "site/site.h"
 #include "value/calendar.h"
 
@@ -18,10 +19,10 @@ namespace site {
 namespace {
 
 // The suite's printed reports: 49 lines a page, up to 178 columns, the
-// first line of the first page led by the printer command for landscape.
+// first line of the first page led by the printer command for landscape,
+// which the PDF's landscape pages stand for.
 constexpr int kPageLines = 49;
 constexpr int kColumns = 178;
-constexpr std::string_view kLandscape = "\x1b&l1O";
 
 bool read_all(const std::string& path, std::string& text, std::string& why) {
   std::ifstream in(path, std::ios::binary);
@@ -39,9 +40,7 @@ bool read_all(const std::string& path, std::string& text, std::string& why) {
   return true;
 }
 
-// The report's pages: its lines, kPageLines to a page, the landscape
-// command taken as the page's orientation (which the PDF has anyway) and not
-// as text.
+// The report's pages: its lines as printed, kPageLines to a page.
 std::vector<std::vector<std::string>> pages_of(const std::string& text) {
   std::vector<std::vector<std::string>> pages;
   size_t from = 0;
@@ -49,9 +48,8 @@ std::vector<std::vector<std::string>> pages_of(const std::string& text) {
     size_t nl = text.find('\n', from);
     std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
     from = nl == std::string::npos ? text.size() : nl + 1;
-    if (line.compare(0, kLandscape.size(), kLandscape) == 0) line.erase(0, kLandscape.size());
     if (pages.empty() || pages.back().size() == size_t(kPageLines)) pages.emplace_back();
-    pages.back().push_back(std::move(line));
+    pages.back().push_back(detail::as_printed(line));
   }
   return pages;
 }

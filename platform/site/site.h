@@ -90,8 +90,9 @@ void output_menu(const std::string& title, const std::string& path, const std::s
 // Writes a copy of the finished report `report` at `to`: a PDF when `to`
 // ends in ".pdf" (in any case), else the text as it stands. The PDF has a
 // landscape US Letter page for each page of 49 lines, in a fixed-width font
-// sized so that 178 columns fit between the margins; a printer command for
-// landscape at the head of a line is the page's orientation, not text. The
+// sized so that 178 columns fit between the margins; its lines are as
+// printed (printer commands not drawn: the landscape command is the page's
+// orientation), as the pager shows them. The
 // copy takes `to`'s place only when complete (rt::ReplacementFile): on a
 // failure `to` keeps what it held, and `why` says what went wrong.
 [[nodiscard]] bool save_report(const std::string& report, const std::string& to, std::string& why);

@@ -294,8 +294,9 @@ TEST_P(SiteTest, OutputMenuSavesAndPrints) {
 // any other; it says where the copy went, and a path that cannot be written
 // is said so with the menu still there.
 TEST_P(SiteTest, SaveWritesTextOrPdfAndSaysWhere) {
-  std::string text = "\x1b&l1O\nBlender Schedule of Sales and Purchases\n";
-  for (int i = 3; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
+  std::string text =
+      "\x1b&l1O\nBlender Schedule of Sales and Purchases\n\x1b(s0p16.67Hcondensed\n";
+  for (int i = 4; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
   const rt::Char<20> report = finished_report(text);
   const std::string pdf = db.dir() + "/November.PDF";
   const std::string missing = db.dir() + "/no-such-folder/copy.txt";
@@ -336,6 +337,8 @@ TEST_P(SiteTest, SaveWritesTextOrPdfAndSaysWhere) {
   EXPECT_NE(info.find("Page size:       792 x 612 pts (letter)"), std::string::npos) << info;
   const std::string back = tmuxtest::output_of("pdftotext -layout '" + pdf + "' -");
   EXPECT_EQ(back.find("&l1O"), std::string::npos) << "the printer command drawn as text";
+  EXPECT_EQ(back.find("(s0p"), std::string::npos) << "a printer command drawn as text";
+  EXPECT_NE(back.find("\ncondensed\n"), std::string::npos) << back;
   EXPECT_NE(back.find("Blender Schedule of Sales and Purchases"), std::string::npos) << back;
   EXPECT_NE(back.find("\fline 50\n"), std::string::npos) << "line 50 begins page 2: " << back;
 }
@@ -409,10 +412,10 @@ TEST_P(SiteTest, ThePagerShowsThePageAsItPrints) {
     EXPECT_EQ(vt.line(24).substr(0, 12), "Lines 1-6 of") << "every line of the file is counted";
   });
   vt.press(rt::key::Escape);
+  vt.check([&] { EXPECT_EQ(slurp(report), written) << "the file keeps its printer commands"; });
   vt.type("E");
   output_report(rt::Char<20>(report), 1, "");
-  EXPECT_EQ(slurp(report), written) << "the file keeps its printer commands";
-  ::unlink(report.c_str());
+  EXPECT_FALSE(exists(report)) << "the menu removes its temporary file";
 }
 
 TEST_P(SiteTest, AFailedPrintLeavesNoPrintingMessage) {

@@ -126,8 +126,8 @@ TEST_F(UnattendedProgramTest, CommandLinesItCannotRunWith) {
 }
 
 // A file that cannot be written is found before the run: neither file is
-// touched. A disk that fills up during the run (here: a limit on the size
-// of files) stops it with the old filing in place.
+// touched. (A disk that fills up during the run is the report writer's
+// case: report_test.cpp.)
 TEST_F(UnattendedProgramTest, FilesItCannotWrite) {
   struct Case {
     std::string args;
@@ -144,7 +144,6 @@ TEST_F(UnattendedProgramTest, FilesItCannotWrite) {
       {kPeriod + state + " --schedule " + dir_ + "/no-such-folder/november.pdf", "",
        "bdsched: cannot write the schedule " + dir_ +
            "/no-such-folder/november.pdf: No such file or directory\n"},
-      {kPeriod + state, "trap '' XFSZ; ulimit -f 2; ", "cannot write report file"},
   };
   for (const Case& c : cases) {
     Ran r = bdsched(c.args, c.before);
@@ -183,15 +182,25 @@ TEST_F(UnattendedProgramTest, ADatabaseErrorStopsTheRun) {
   EXPECT_NE(logged.find(report.substr(0, report.size() - 1)), std::string::npos)
       << "the error log holds: " << logged;
 
-  // Other tests make and remove such files all the time: one of this run
-  // would stay.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  for (const auto& e : fs::directory_iterator("/tmp")) {
-    std::string name = e.path().filename().string();
-    if (!before.count(e.path().string()) && name.rfind("bds", 0) == 0 && name.size() == 9 &&
-        fs::is_regular_file(e.path()) && fs::file_size(e.path()) == 0)
-      ADD_FAILURE() << "left behind: " << e.path();
+  // Other tests make and remove such files all the time, some for seconds
+  // on a loaded machine; one of this run would stay.
+  auto new_temporaries = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator("/tmp")) {
+      std::string name = e.path().filename().string();
+      std::error_code ec;
+      if (!before.count(e.path().string()) && name.rfind("bds", 0) == 0 && name.size() == 9 &&
+          fs::is_regular_file(e.path(), ec))
+        found.push_back(e.path().string());
+    }
+    return found;
+  };
+  std::vector<std::string> left = new_temporaries();
+  for (int i = 0; i < 120 && !left.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    left = new_temporaries();
   }
+  EXPECT_EQ(left, std::vector<std::string>{}) << "left behind in /tmp";
 }
 
 }  // namespace
