@@ -273,6 +273,7 @@ void output_report(const rt::Char<20>& file, const rt::Integer& rows, const std:
   output_menu("Output", file.clipped(),
               "Report finished: " + count + (count == "1" ? " row" : " rows") +
                   (text.empty() ? "" : ". " + text));
+  drop_mktemp(file);
 }
 
 void output_menu(const std::string& title, const std::string& path, const std::string& said,
@@ -298,7 +299,6 @@ void output_menu(const std::string& title, const std::string& path, const std::s
   rt::message(said);
   menu.run();
   rt::message("");
-  drop_mktemp(file);
 }
 
 }  // namespace site

@@ -65,8 +65,8 @@ bool mktemp_ignores_tmpdir();
 rt::Char<512> rx_shell(const rt::Char<100>& command);
 
 // The "Output" menu over a finished report file: View, Print, Save, Exit.
-// The row count is shown on the message line. The file is the menu's to
-// remove: it goes when the menu ends.
+// The row count is shown on the message line. A file that get_mktemp made
+// is the menu's to remove: it goes when the menu ends.
 //
 // Print pipes the report to the command in PRINT_COMMAND (default "lp"):
 // the text as it stands when PRINT_FORMAT is "text" (the default), or its
@@ -83,7 +83,8 @@ struct OtherReport {
   std::string said;
 };
 // The Output menu over the report in `path`, with `said` on the message line
-// and an option before Exit for each of `others`.
+// and an option before Exit for each of `others`. It removes no file: the
+// caller drops its temporary files (drop_mktemp) once the menu ends.
 void output_menu(const std::string& title, const std::string& path, const std::string& said,
                  const std::vector<OtherReport>& others = {});
 

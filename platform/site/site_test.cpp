@@ -294,8 +294,7 @@ TEST_P(SiteTest, OutputMenuSavesAndPrints) {
 // any other; it says where the copy went, and a path that cannot be written
 // is said so with the menu still there.
 TEST_P(SiteTest, SaveWritesTextOrPdfAndSaysWhere) {
-  std::string text =
-      "\x1b&l1O\nBlender Schedule of Sales and Purchases\n\x1b(s0p16.67Hcondensed\n";
+  std::string text = "\x1b&l1O\nBlender Schedule of Sales and Purchases\n\x1b(s0p16.67Hcondensed\n";
   for (int i = 4; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
   const rt::Char<20> report = finished_report(text);
   const std::string pdf = db.dir() + "/November.PDF";

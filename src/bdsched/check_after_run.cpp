@@ -3,7 +3,6 @@
 // and its report a second report of that menu, under the option "Check".
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "bdsched/bdsched.h"
@@ -56,8 +55,8 @@ void output_reports(const rt::Char<20>& file, const rt::Integer& rows, const std
                 std::strerror(errno));
   }
   site::output_menu("Output", file.clipped(), said, others);
-  std::error_code gone;
-  std::filesystem::remove(report, gone);
+  site::drop_mktemp(rt::Char<20>(report));
+  site::drop_mktemp(file);
 }
 
 }  // namespace bdsched
