@@ -91,9 +91,15 @@ Grid compose(const State& s, CursorPos& cursor) {
   Grid out(s.term->lines(), s.term->columns());
   for (const auto& w : s.windows) out.paste(w->grid, w->line, w->col);
   const detail::Window& cw = *s.windows.back();
-  if (!s.comment_text.empty() && opts().comment_line <= cw.grid.lines())
-    put_line_over(out, cw.line + opts().comment_line - 1, cw.col, cw.grid.columns(), s.comment_text,
-                  Attr::Normal);
+  // A comment goes on the comment line of the current window; a window too
+  // short to have one (a lookup list, a one-line entry) uses the screen's.
+  if (!s.comment_text.empty()) {
+    if (opts().comment_line <= cw.grid.lines())
+      put_line_over(out, cw.line + opts().comment_line - 1, cw.col, cw.grid.columns(),
+                    s.comment_text, Attr::Normal);
+    else
+      put_line_over(out, opts().comment_line, 1, out.columns(), s.comment_text, Attr::Normal);
+  }
   if (!s.message_text.empty())
     put_line_over(out, opts().message_line, 1, out.columns(), s.message_text, Attr::Normal);
   if (!s.error_text.empty())
