@@ -1,11 +1,16 @@
-// The lookup list: a window over the screen in which the user narrows a list
-// of codes and names by a pattern on the name and chooses one code.
+// The lookup list: a closed window over the screen in which the user narrows
+// a list of codes and names by a pattern on the name and chooses one code.
 //
 // The window asks for the pattern (default "*"), runs the caller's statement
-// with the pattern bound to its `matches ?`, and lists code and name. Up,
-// Down, Page Up, Page Down, Home and End scroll; Return (or the accept key)
-// chooses; Control-W goes back to the pattern; the interrupt key leaves with
-// NULL. The caller's own input is left as it was: int_flag is restored.
+// with the pattern bound to its `matches ?`, and lists code and name. The
+// pattern matches a name whatever the case of its letters: it is bound with
+// each letter as a class of both cases ("pet*" as "[pP][eE][tT]*"), so the
+// caller's statement runs as it stands on every backend. Up, Down, Page Up,
+// Page Down, Home and End scroll; Return (or the accept key) chooses;
+// Control-W goes back to the pattern; the interrupt key leaves with NULL.
+// While the list is up the key line shows its keys and the comment line
+// what to do next. The caller's own input is left as it was: int_flag and
+// input wrap are restored.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -13,20 +18,119 @@
 #include "screen/form.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "site/lookup_pattern.h"
 #include "site/site.h"
 #include "sql/sql.h"
 
 namespace site {
+namespace detail {
 namespace {
 
-constexpr int kTop = 4, kLeft = 11, kLines = 18, kColumns = 60;
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char other_case(char c) {
+  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : char(c - 'A' + 'a');
+}
+
+// A member of a class, escaped where the class would read it otherwise.
+std::string class_member(char c) {
+  return std::string_view("]\\-^[").find(c) != std::string_view::npos ? std::string{'\\', c}
+                                                                      : std::string(1, c);
+}
+
+// The class that starts at p[i] == '[', with the other case of every letter
+// in it added; i is left on its closing ']'. False, with nothing read, when
+// it has no closing ']': the '[' then stands for itself. The class is read
+// as the patterns read it: "^" first negates, a ']' first is a member,
+// "a-b" is a range unless the '-' is the last member, "\" takes the next
+// character as it stands, and a backwards range counts forwards.
+bool any_case_class(std::string_view p, size_t& i, std::string& out) {
+  size_t j = i + 1;
+  bool negated = j < p.size() && p[j] == '^';
+  if (negated) ++j;
+  const size_t first = j;
+  std::vector<std::pair<char, char>> ranges;
+  while (j < p.size()) {
+    char c = p[j];
+    if (c == ']' && j > first) break;
+    if (c == '\\' && j + 1 < p.size()) c = p[++j];
+    if (j + 2 < p.size() && p[j + 1] == '-' && p[j + 2] != ']') {
+      j += 2;
+      char hi = p[j];
+      if (hi == '\\' && j + 1 < p.size()) hi = p[++j];
+      if (static_cast<unsigned char>(hi) < static_cast<unsigned char>(c)) std::swap(c, hi);
+      ranges.emplace_back(c, hi);
+    } else {
+      ranges.emplace_back(c, c);
+    }
+    ++j;
+  }
+  if (j >= p.size()) return false;
+  i = j;
+  const size_t read = ranges.size();
+  for (size_t r = 0; r < read; ++r) {
+    auto [lo, hi] = ranges[r];
+    for (auto [from, to] : {std::pair{'a', 'z'}, std::pair{'A', 'Z'}}) {
+      char a = std::max(lo, from), b = std::min(hi, to);
+      if (a <= b) ranges.emplace_back(other_case(a), other_case(b));
+    }
+  }
+  out += negated ? "[^" : "[";
+  for (auto [lo, hi] : ranges) {
+    out += class_member(lo);
+    if (hi != lo) out += "-" + class_member(hi);
+  }
+  out += ']';
+  return true;
+}
+
+}  // namespace
+
+std::string any_case(std::string_view pattern) {
+  while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    if (c == '\\' && i + 1 < pattern.size()) {
+      char d = pattern[++i];
+      out += is_letter(d) ? std::string{'[', d, other_case(d), ']'} : std::string{'\\', d};
+    } else if (c == '[') {
+      if (!any_case_class(pattern, i, out)) out += "\\[";
+    } else if (is_letter(c)) {
+      out += std::string{'[', c, other_case(c), ']'};
+    } else {
+      out += c;  // "*", "?", a lone "\" at the end, and every other character
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The window, on the screen's lines 4 to 21 and columns 6 to 75: wide
+// enough to cover every field of a form of 74 columns beneath it.
+constexpr int kTop = 4, kLeft = 6, kLines = 18, kColumns = 70;
 constexpr int kListTop = 7, kListRows = 10;  // window lines of the list
+constexpr int kHeading = kListTop - 1, kStatus = kListTop + kListRows;
 
 const char* kProductList =
     "select ivh_product, ivh_desc from inv_header where ivh_desc matches ? order by 1";
 
+const char* kKeys = "RETURN: Choose   ARROWS, PGUP, PGDN: Move   CTRL-W: New name   CTRL-C: Cancel";
+const char* kChooseHint = "Move to the row with the arrow keys, then press Return to choose it";
+
+// The pattern's line of the window, its side borders in the picture.
+std::string pattern_picture() {
+  std::string line = "|  Name like [f0                              ]";
+  line.resize(size_t(kColumns - 1), ' ');
+  return line + "|\n";
+}
+
 const rt::FormDef kPatternForm{
-    .picture = "  Name like [f0                              ]\n",
+    .picture = pattern_picture(),
     .fields = {{.name = "pattern",
                 .tag = "f0",
                 .type = rt::formonly(),
@@ -52,42 +156,68 @@ std::string statement_text(const std::string& selector) {
   return out;
 }
 
+// The top or bottom border, with a title in the top one.
 std::string rule(const std::string& title) {
-  std::string r = "+-- " + title + " ";
+  std::string r = title.empty() ? "+" : "+-- " + title + " ";
   r.resize(kColumns, '-');
   r.back() = '+';
   return r;
+}
+
+// One line inside the borders.
+void frame_line(int line, std::string text = "", rt::Attr attr = rt::Attr::Normal) {
+  text.resize(size_t(kColumns - 2), ' ');
+  rt::display_at("|", line, 1);
+  rt::display_at(text, line, 2, attr);
+  rt::display_at("|", line, kColumns);
+}
+
+void draw_frame() {
+  rt::display_at(rule("Lookup list"), 1, 1);
+  for (int l = 2; l < kLines; ++l)
+    if (l != rt::options().form_line) frame_line(l);
+  rt::display_at(rule(""), kLines, 1);
 }
 
 std::vector<Entry> load(const std::string& sql, const rt::Char<40>& pattern) {
   std::vector<Entry> rows;
   rt::Cursor c;
   rt::Char<80> code, name;
+  rt::Char<256> any_case(detail::any_case(pattern.clipped()));
   c.declare(sql);
-  for (auto row : c.each(rt::args(pattern), rt::into(code, name))) {
+  for (auto row : c.each(rt::args(any_case), rt::into(code, name))) {
     rows.push_back({code.clipped(), name.clipped()});
   }
   return rows;
 }
 
+void clear_list() {
+  for (int l = kHeading; l <= kStatus; ++l) frame_line(l);
+}
+
 void draw_list(const std::vector<Entry>& rows, int current, int first) {
   size_t code_w = 4;
   for (const Entry& e : rows) code_w = std::max(code_w, std::min<size_t>(e.code.size(), 16));
+  auto columns = [&](std::string code, const std::string& name) {
+    code.resize(code_w, ' ');
+    return "  " + code + "  " + name;
+  };
+  frame_line(kHeading, columns("Code", "Name"));
   for (int i = 0; i < kListRows; ++i) {
     int r = first + i;
     if (r >= int(rows.size())) {
-      rt::display_at("", kListTop + i, 1);
+      frame_line(kListTop + i);
       continue;
     }
-    std::string code = rows[size_t(r)].code;
-    code.resize(code_w, ' ');
-    std::string text = " " + code + "  " + rows[size_t(r)].name;
-    text.resize(kColumns, ' ');
-    rt::display_at(text, kListTop + i, 1, r == current ? rt::Attr::Reverse : rt::Attr::Normal);
+    frame_line(kListTop + i, columns(rows[size_t(r)].code, rows[size_t(r)].name),
+               r == current ? rt::Attr::Reverse : rt::Attr::Normal);
   }
-  rt::display_at("  Row " + std::to_string(current + 1) + " of " + std::to_string(rows.size()),
-                 kListTop + kListRows, 1);
-  rt::set_cursor(kListTop + (current - first), 2);
+  const std::string n = std::to_string(rows.size());
+  std::string status = "  Row " + std::to_string(current + 1) + " of " + n;
+  // A list longer than the window says how many rows the name matched.
+  if (int(rows.size()) > kListRows) status += "   (" + n + " rows match: PgUp, PgDn for more)";
+  frame_line(kStatus, status);
+  rt::set_cursor(kListTop + (current - first), 3);
 }
 
 enum class Choice { Chosen, Again, Leave };
@@ -95,6 +225,7 @@ enum class Choice { Chosen, Again, Leave };
 // Lets the user move through the list; `chosen` is set on Return.
 Choice choose(const std::vector<Entry>& rows, std::string& chosen) {
   int current = 0, first = 0, last = int(rows.size()) - 1;
+  rt::comment(kChooseHint);
   for (;;) {
     first = std::clamp(first, std::max(0, current - kListRows + 1), current);
     draw_list(rows, current, first);
@@ -136,12 +267,13 @@ rt::Char<80> findit(const std::string& selector) {
   const bool caller_wrap = rt::options().input_wrap;
   rt::options().input_wrap = false;
 
+  // The list's own key line stands over the caller's until the list goes.
+  rt::open_window("findit_keys", rt::options().menu_line, 1, 1, 80);
+  rt::display_at(kKeys, 1, 1);
   rt::open_window("findit", kTop, kLeft, kLines, kColumns);
   rt::open_form("site_findit", "site_findit");
   rt::display_form("site_findit");
-  rt::display_at(rule("Lookup list"), 1, 1);
-  rt::display_at("  Return chooses, CTRL-W asks again, CTRL-C leaves", 2, 1);
-  rt::display_at(rule(""), kLines, 1);
+  draw_frame();
 
   rt::Char<40> pattern = "*";
   rt::Char<80> result;  // NULL unless the user chooses
@@ -163,9 +295,10 @@ rt::Char<80> findit(const std::string& selector) {
       break;
     }
     if (c == Choice::Leave) break;
-    for (int i = 0; i <= kListRows; ++i) rt::display_at("", kListTop + i, 1);
+    clear_list();
   }
   rt::close_window("findit");
+  rt::close_window("findit_keys");
   rt::int_flag = caller_int_flag;
   rt::options().input_wrap = caller_wrap;
   return result;

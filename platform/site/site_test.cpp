@@ -17,7 +17,9 @@
 #include "error/errorlog.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"
+#include "site/lookup_pattern.h"
 #include "site/shell.h"
+#include "sql/translate.h"
 #include "support/test_database.h"
 #include "support/tmux_session.h"
 
@@ -432,6 +434,116 @@ TEST_P(SiteTest, AFailedPrintLeavesNoPrintingMessage) {
   output_report(rt::Char<20>(report), 0, "");
   ::unsetenv("PRINT_COMMAND");
   ::unlink(report.c_str());
+}
+
+// The lookup list's pattern matches a name whatever the case of its letters,
+// and means what it meant otherwise.
+TEST(LookupPattern, EveryLetterStandsForBothCases) {
+  struct Case {
+    const char* pattern;
+    const char* bound;
+  } const cases[] = {
+      {"pet*", "[pP][eE][tT]*"},
+      {"*Station", "*[Ss][tT][aA][tT][iI][oO][nN]"},
+      {"?1-a", "?1-[aA]"},
+      {"[a-c]x", "[a-cA-C][xX]"},
+      {"[^A-Cz]*", "[^A-Cza-cZ]*"},
+      {"[0-9]*", "[0-9]*"},
+      {"[z-a]", "[a-zA-Z]"},      // a backwards range reads forwards
+      {"[]a]", "[\\]aA]"},        // "]" first is a member
+      {"[\\-x]", "[\\-xX]"},      // so is an escaped "-"
+      {"[Y-b]", "[Y-bA-By-z]"},   // a range across the cases
+      {"\\*x", "\\*[xX]"},        // an escaped "*" stays one
+      {"\\a", "[aA]"},            // an escaped letter is the letter
+      {"[ab", "\\[[aA][bB]"},     // no "]": the "[" stands for itself
+      {"pet  ", "[pP][eE][tT]"},  // trailing blanks go, as in the pattern
+      {"a\\", "[aA]\\"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(detail::any_case(c.pattern), c.bound);
+  }
+  struct Match {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } const matches[] = {
+      {"pet*", "Petoskey Station", true},
+      {"PET*", "petoskey", true},
+      {"*station", "Petoskey Station", true},
+      {"[p-r]et*", "Petoskey", true},
+      {"[^p]et*", "Petoskey", false},
+      {"p?t", "PAT", true},
+      {"gas", "Gasoline", false},
+      {"\\*", "*", true},
+      {"\\*", "a", false},
+      {"[ab", "[AB", true},
+      {"[0-9]*", "7 Eleven", true},
+      {"[Y-b]", "z", true},
+      {"[Y-b]", "c", false},
+  };
+  for (const Match& m : matches) {
+    SCOPED_TRACE(std::string(m.pattern) + " " + m.name);
+    EXPECT_EQ(rt::sql::matches(m.name, detail::any_case(m.pattern)), m.matches);
+  }
+}
+
+// The list as the clerk sees it: a closed window with its own key line and
+// hint, the name matched whatever its case, and the count of a long list.
+TEST_P(SiteTest, LookupListIsAClosedWindowWithItsOwnHints) {
+  db.exec(
+      "INSERT INTO rs_pumpcls VALUES ('C01', 'Card reader 1'), ('C02', 'Card reader 2'),"
+      "('C03', 'Card reader 3'), ('C04', 'Card reader 4'), ('C05', 'Card reader 5'),"
+      "('C06', 'Card reader 6'), ('C07', 'Card reader 7'), ('C08', 'Card reader 8'),"
+      "('C09', 'Card reader 9'), ('C10', 'Card reader 10'), ('C11', 'Card reader 11')");
+  const std::string sql =
+      "select rspc_class, rspc_desc from rs_pumpcls where rspc_desc matches ? order by 1";
+  // A line of the window on the screen: its borders in columns 6 and 75.
+  auto framed = [](std::string inside) {
+    inside.resize(68, ' ');
+    return "     |" + inside + "|";
+  };
+  active_keys("acf");  // the caller's key line
+  vt.check([&] {
+    EXPECT_EQ(vt.line(2),
+              "RETURN: Choose   ARROWS, PGUP, PGDN: Move   CTRL-W: New name   CTRL-C: Cancel");
+    EXPECT_EQ(vt.line(4), "     +-- Lookup list " + std::string(53, '-') + "+");
+    for (int l = 5; l <= 20; ++l) {
+      if (l == 7) continue;
+      EXPECT_EQ(vt.line(l), framed("")) << "line " << l << "\n" << vt.dump();
+    }
+    EXPECT_EQ(vt.line(7), framed("  Name like [*" + std::string(31, ' ') + "]"));
+    EXPECT_EQ(vt.line(21), "     +" + std::string(68, '-') + "+");
+    EXPECT_EQ(vt.line(23), "Type part of the name with * for any text, then press Return");
+  });
+  vt.type("DIESEL*");  // the name is "Diesel dispensers"
+  vt.press(rt::key::Return);
+  vt.check([&] {
+    EXPECT_EQ(vt.line(9), framed("  Code  Name"));
+    EXPECT_EQ(vt.line(10), framed("  DSL   Diesel dispensers"));
+    EXPECT_TRUE(vt.reverse(10, 7)) << "the current row";
+    EXPECT_FALSE(vt.reverse(10, 75)) << "not the border";
+    EXPECT_EQ(vt.line(20), framed("  Row 1 of 1"));
+    EXPECT_EQ(vt.line(23), "Move to the row with the arrow keys, then press Return to choose it");
+  });
+  vt.press(rt::key::Help);  // another name
+  vt.type("card*");
+  vt.press(rt::key::Return);
+  vt.check([&] {
+    EXPECT_EQ(vt.line(20), framed("  Row 1 of 11   (11 rows match: PgUp, PgDn for more)"));
+  });
+  vt.press(rt::key::PageDown);
+  vt.check([&] {
+    EXPECT_EQ(vt.line(20), framed("  Row 11 of 11   (11 rows match: PgUp, PgDn for more)"));
+  });
+  vt.press(rt::key::Return);
+  EXPECT_EQ(findit(sql).clipped(), "C11");
+  EXPECT_EQ(vt.keys_left(), 0);
+  rt::refresh();
+  EXPECT_EQ(vt.line(2), "ESC: Accept   CTRL-C: Cancel   F4 or CTRL-F: Lookup list")
+      << "the caller's key line is back";
+  EXPECT_EQ(vt.line(4), "") << "the window is gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SiteTest, ::testing::ValuesIn(testdb::backends()),

@@ -89,6 +89,54 @@ TEST_P(ClerkTest, TheFormulaWindowShowsItsKeys) {
   EXPECT_EQ(vt.keys_left(), 0);
 }
 
+// --- the lookup list ----------------------------------------------------------
+
+TEST_P(ClerkTest, TheLookupListIsAClosedWindowAndFindsANameWhateverItsCase) {
+  db.exec(
+      "INSERT INTO sys_prft_ctr (prft_ctr, prft_name, prft_zip_code) VALUES (4, 'Petoskey "
+      "Station', '49770')");
+  const std::string form_line =
+      "   Profit Center   [     ]        [                                     ]";
+  auto framed = [](std::string inside) {  // a line of the list's window, over the form
+    inside.resize(68, ' ');
+    return "|" + inside + "|";
+  };
+  vt.check([&] {  // before: the form, its last "]" in column 73
+    EXPECT_EQ(screen_line(6), form_line);
+    EXPECT_EQ(screen_line(2), "ESC: Accept   CTRL-C: Cancel   F4 or CTRL-F: Lookup list");
+  });
+  play("F4");
+  vt.check([&] {
+    EXPECT_EQ(screen_line(6), "   Pr" + framed("")) << "nothing of the form inside the window";
+    EXPECT_EQ(screen_line(2),
+              "RETURN: Choose   ARROWS, PGUP, PGDN: Move   CTRL-W: New name   CTRL-C: Cancel");
+    EXPECT_EQ(screen_line(23), "Type part of the name with * for any text, then press Return");
+    EXPECT_EQ(cursor(), "7,20");
+  });
+  play("pet* Return");
+  vt.check([&] {
+    EXPECT_EQ(screen_line(10), "   Pr" + framed("  4     Petoskey Station"));
+    EXPECT_EQ(screen_line(20).substr(5), framed("  Row 1 of 1"));
+    EXPECT_EQ(cursor(), "10,8");
+  });
+  play("Return");
+  vt.check([&] {  // after: the code in its field, the form as it was
+    EXPECT_EQ(screen_line(6),
+              "   Profit Center   [    4]        [                                     ]");
+    EXPECT_EQ(screen_line(2), "ESC: Accept   CTRL-C: Cancel   F4 or CTRL-F: Lookup list");
+    EXPECT_EQ(screen_line(23), "Enter a profit center number");
+    EXPECT_EQ(cursor(), at("rspf_prft_ctr"));
+  });
+  play("Return");
+  vt.check([&] {
+    EXPECT_EQ(screen_line(6),
+              "   Profit Center   [    4]        [Petoskey Station                     ]");
+  });
+  play("C-c");
+  add();
+  EXPECT_EQ(vt.keys_left(), 0);
+}
+
 // --- screens left stale ------------------------------------------------------
 
 TEST_P(ClerkTest, CriteriaDoNotStayOnTheScreenAfterAFindThatShowsNoPump) {
