@@ -86,6 +86,9 @@ class Backend {
   virtual std::string last_message() const = 0;
   // Where the connection points, password masked.
   virtual std::string description() const = 0;
+  // The user the database knows the connection by; empty for a database
+  // without users of its own.
+  virtual std::string user() const { return {}; }
   // Rows read from the database that the client holds and has not yet handed
   // out, over all open results: what open cursors cost in memory.
   virtual long rows_buffered() const = 0;

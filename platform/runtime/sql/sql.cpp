@@ -215,6 +215,10 @@ std::string connection_description() {
   return conn().backend ? conn().backend->description() : std::string();
 }
 
+std::string database_user() {
+  return conn().backend ? conn().backend->user() : std::string();
+}
+
 sql::Backend& backend() {
   return *conn().backend;
 }

@@ -65,6 +65,10 @@ void disconnect();
 bool connected();
 // Where the current connection points, with any password masked.
 std::string connection_description();
+// The user the database knows the current connection by (PostgreSQL's
+// session user); empty for an SQLite file, which has no users, and when not
+// connected.
+std::string database_user();
 sql::Backend& backend();  // precondition: connected()
 // Statements the current connection has prepared so far (a statement text run
 // again from the cache does not count).

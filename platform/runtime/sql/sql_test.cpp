@@ -191,6 +191,21 @@ TEST_P(Sql, UrlForms) {
   EXPECT_TRUE(backend().table_exists("pump"));
 }
 
+// Who the database takes the program for: the server's session user, as the
+// pump history records it; an SQLite file knows no users.
+TEST_P(Sql, DatabaseUserIsTheServersSessionUser) {
+  if (!postgres()) {
+    EXPECT_EQ(database_user(), "");
+    return;
+  }
+  Char<63> session;
+  select_one("SELECT SESSION_USER", {}, into(session));
+  ASSERT_FALSE(session.clipped().empty());
+  EXPECT_EQ(database_user(), session.clipped());
+  disconnect();
+  EXPECT_EQ(database_user(), "") << "not connected";
+}
+
 // --- values in and out -------------------------------------------------------
 
 TEST_P(Sql, NullPlaceholders) {

@@ -750,6 +750,10 @@ class PgBackend : public Backend {
 
   std::string last_message() const override { return server_->message; }
   std::string description() const override { return description_; }
+  std::string user() const override {
+    const char* u = server_->main ? PQuser(server_->main) : nullptr;
+    return u ? u : "";
+  }
   long rows_buffered() const override { return server_->buffered; }
 
  private:
