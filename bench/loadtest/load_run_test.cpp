@@ -1,0 +1,67 @@
+// The load test run small on each backend, as CI runs it: the built driver,
+// its clerks working through the pump maintenance's own code, its ledger
+// checked against the pumps and the history the program wrote. The test
+// asks for a sound run (nothing lost or spoilt, the history matching the
+// ledger, every schedule's state file the same) and never for a speed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/test_database.h"
+
+namespace {
+
+struct DriverRun {
+  int status = -1;
+  std::string output;
+};
+
+DriverRun driver(const std::string& args) {
+  std::string command = std::string("'") + LOAD_DRIVER + "' " + args + " 2>&1";
+  DriverRun r;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  int rc = pclose(p);
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return r;
+}
+
+class LoadRun : public ::testing::TestWithParam<testdb::Backend> {};
+
+TEST_P(LoadRun, ClerksLoseNothingAndTheHistoryMatchesTheLedger) {
+  std::string backend = GetParam() == testdb::Backend::Postgres ? "postgresql" : "sqlite";
+  DriverRun r = driver("--backend " + backend + " --clerks 1 --seconds 2 --deliveries 200");
+  EXPECT_EQ(r.status, 0) << r.output;
+  size_t summary = r.output.rfind("bench/load " + backend + ": 1 clerks 2 s");
+  ASSERT_NE(summary, std::string::npos) << r.output;
+  std::string line = r.output.substr(summary);
+  for (const char* part :
+       {"history mismatch 0,", "half 0,", "phantom 0,", "state files identical", "; lost 0"})
+    EXPECT_NE(line.find(part), std::string::npos) << part << "\n" << line;
+  EXPECT_EQ(line.find("acknowledged 0,"), std::string::npos) << "no write was acknowledged";
+}
+
+TEST(LoadDriver, UsageErrorsSayWhat) {
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  for (const Case& c : {Case{"", "--backend, --clerks and --seconds are needed"},
+                        Case{"--backend oracle --clerks 2 --seconds 1", "sqlite or postgresql"},
+                        Case{"--backend sqlite --clerks 0 --seconds 1", "--clerks takes"},
+                        Case{"--backend sqlite --clerks 2 --seconds 1 --fast", "\"--fast\""}}) {
+    DriverRun r = driver(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LoadRun, ::testing::ValuesIn(testdb::backends()),
+                         testdb::param_name);
+
+}  // namespace
