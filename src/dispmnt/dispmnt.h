@@ -123,6 +123,17 @@ void add();
 void insert_new_data();
 void upd();
 
+// --- the pump history (audit.cpp) ----------------------------------------
+
+// Rows of rs_pump_audit for a pump just added, changed (one for each column
+// whose value differs between `before` and `after`, none when none does) or
+// deleted, on the current connection under the standard error check. Run in
+// the transaction of the write they describe, so that both stand or fall
+// together.
+void audit_add(const RsPump& pump);
+void audit_change(const RsPump& before, const RsPump& after);
+void audit_delete(const RsPump& pump);
+
 // --- forms (forms.cpp) ----------------------------------------------------
 
 const rt::FormDef& dispmnt_form();   // the main pump screen, opened as f1

@@ -50,8 +50,15 @@ void pump_maint() {
     confirm.next_option("No");
     confirm.run();
     if (!lv_delete) return;
-    rt::execute("DELETE FROM rs_pump WHERE rspf_prft_ctr=? AND rspf_pumpnum=? ",
-                rt::args(mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum));
+    {
+      // The delete and its history row stand or fall together; a pump
+      // another user deleted already leaves no row.
+      rt::Transaction lv_work;
+      rt::execute("DELETE FROM rs_pump WHERE rspf_prft_ctr=? AND rspf_pumpnum=? ",
+                  rt::args(mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum));
+      if (rt::sqlca.sqlerrd2 > 0) audit_delete(mv_rs_pump);
+      lv_work.commit();
+    }
     menu.hide({"Previous", "Change"});
     rt::clear_form();
   });

@@ -51,11 +51,19 @@ void add() {
 void insert_new_data() {
   mv_rs_pump.rspf_pumpseq = 1;
   static const std::string sql = insert_statement();
+  // The pump and its history row stand or fall together.
+  rt::Transaction lv_work;
   // Tested here: a pump that cannot be stored (another user added the same
-  // key since the check) is reported and the program goes on.
+  // key since the check) is reported and the program goes on; the
+  // transaction ends unwritten.
   rt::Status s = rt::try_execute(sql, rt::args(mv_rs_pump));
   (void)s;
-  if (rt::sqlca.sqlcode < 0) rt::error("Could not insert new record ...");
+  if (rt::sqlca.sqlcode < 0) {
+    rt::error("Could not insert new record ...");
+    return;
+  }
+  audit_add(mv_rs_pump);
+  lv_work.commit();
 }
 
 void upd() {
@@ -65,7 +73,17 @@ void upd() {
   }
   if (input_data(true)) {
     static const std::string sql = update_statement();
+    // The history names each column the update gives a new value, against
+    // the row as stored, read and locked in the update's own transaction.
+    rt::Transaction lv_work;
+    RsPump lv_stored;
+    rt::select_one("SELECT * FROM rs_pump WHERE rspf_prft_ctr=? AND rspf_pumpnum=? FOR UPDATE",
+                   rt::args(mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum),
+                   rt::into(lv_stored));
+    bool lv_found = rt::sqlca.sqlcode == 0;
     rt::execute(sql, rt::args(mv_rs_pump, mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum));
+    if (lv_found) audit_change(lv_stored, mv_rs_pump);
+    lv_work.commit();
     return;
   }
   rt::clear_form();
