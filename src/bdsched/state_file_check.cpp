@@ -109,13 +109,15 @@ std::optional<rt::CalendarDate> mmddyyyy(std::string_view s) {
                                     number_of(s.substr(2, 2)));
 }
 
-// Gallons as field 33 holds them: a whole number, "-" before the digits of
-// one below zero; the empty field of a retail purchase or a sale is zero.
+// Gallons as field 33 holds them: a whole number of at most nine
+// characters (the width of the layout's masks), "-" before the digits of one
+// below zero; the empty field of a retail purchase or a sale is zero.
 std::optional<long long> gallons_of(std::string_view s) {
   if (s.empty()) return 0;
+  if (s.size() > 9) return std::nullopt;
   bool negative = s[0] == '-';
   std::string_view digits = negative ? s.substr(1) : s;
-  if (!all_digits(digits) || digits.size() > 15) return std::nullopt;
+  if (!all_digits(digits)) return std::nullopt;
   long long v = 0;
   for (char c : digits) v = v * 10 + (c - '0');
   return negative ? -v : v;
@@ -262,7 +264,7 @@ const std::vector<Rule> kRules = {
     {{21}, kException, Scope::NotZeroActivity, [](Subject& s) { return !blank(s.v); }, "is empty: no state"},
     {{28}, kError, Scope::Every, [](Subject& s) { return s.v == s.r.f[20]; }, "is not the same as field 20"},
     {{29}, kError, Scope::Every, [](Subject& s) { return s.v == s.r.f[21]; }, "is not the same as field 21"},
-    {{33}, kError, Scope::Every, [](Subject& s) { return gallons_of(s.v).has_value(); }, "is not a whole number of gallons"},
+    {{33}, kError, Scope::Every, [](Subject& s) { return gallons_of(s.v).has_value(); }, "is not a whole number of gallons (at most nine characters)"},
     {{33}, kException, Scope::NotZeroActivity, [](Subject& s) { return gallons_of(s.v).value_or(1) != 0; }, "is zero gallons"},
     {{33}, kException, Scope::Every, [](Subject& s) { return gallons_of(s.v).value_or(0) >= 0; }, "is below zero gallons"},
     {{35}, kError, Scope::Every, [](Subject& s) { return date_stamp(s.v); }, "is not a date stamp: fourteen digits, yyyymmdd and six zeros"},
@@ -350,8 +352,10 @@ void reconcile(const std::string& label, std::initializer_list<std::string_view>
     rc.explained = false;
     why = "the printed schedule's total is blank (a row of the run had no gallons)";
   } else {
-    rc.difference = rt::Number::sub(rt::Number(rc.file_gallons), printed.get()).value();
-    const rt::Number& d = rc.difference.get();
+    // Sums of at most nine digits a record, and a DECIMAL(13,2): no
+    // overflow of the 38 digits of a Number.
+    const rt::Number d = rt::Number::sub(rt::Number(rc.file_gallons), printed.get()).value();
+    rc.difference = d;
     rc.explained = (d.is_negative() ? d.negated() : d) <= allowed;
     why = "the state file's " + plain(rt::Numeric(rt::Number(rc.file_gallons)), kWhole) +
           " gallons and the printed schedule's " + plain(rt::Numeric(printed), kCents) +
@@ -533,7 +537,7 @@ std::string check_report(const StateFileCheck& c) {
     out << padded(r.label, 17)
         << padded(plain(rt::Numeric(rt::Number(r.file_gallons)), kWhole), 13, true)
         << padded(r.printed.is_null() ? "(blank)" : plain(rt::Numeric(r.printed), kCents), 18, true)
-        << padded(r.printed.is_null() ? "" : plain(rt::Numeric(r.difference), kCents), 16, true)
+        << padded(r.printed.is_null() ? "" : plain(r.difference, kCents), 16, true)
         << padded(plain(allowed, kCents), 19, true) << (r.explained ? "" : "   TOO LARGE") << "\n";
   }
   return out.str();

@@ -56,8 +56,8 @@ struct Reconciliation {
   long records = 0;   // records summed: each was rounded by half a gallon at most
   long long file_gallons = 0;
   rt::Decimal<13, 2> printed;  // NULL when the schedule's total is blank
-  rt::Decimal<15, 2> difference;
-  bool explained = true;  // within what the rounding of the records can make
+  rt::Numeric difference;      // file less printed; NULL when the printed total is
+  bool explained = true;       // within what the rounding of the records can make
 };
 
 struct StateFileCheck {

@@ -163,6 +163,8 @@ TEST(StateFileRules, EachBrokenRuleGivesItsFinding) {
       {"gallons with a fraction", set(1, 33, "5600.5"), {}, 1, 33, E, "is not a whole number of gallons"},
       {"gallons of blanks", set(2, 33, "         "), {}, 2, 33, E, "is not a whole number of gallons"},
       {"gallons with separators", set(3, 33, "7,000"), {}, 3, 33, E, "is not a whole number of gallons"},
+      {"gallons wider than the field", set(1, 33, "1000000000"), {}, 1, 33, E, "(at most nine characters)"},
+      {"gallons below zero too wide", set(2, 33, "-100000000"), {}, 2, 33, E, "is not a whole number of gallons"},
       {"zero gallons", set(1, 33, "0"), {}, 1, 33, X, "is zero gallons"},
       {"zero gallons left empty", set(3, 33, ""), {}, 3, 33, X, "is zero gallons"},
       {"gallons below zero", set(2, 33, "-101"), {}, 2, 33, X, "is below zero gallons"},
@@ -231,6 +233,27 @@ TEST(StateFileRules, ABrokenLineDoesNotHideTheNext) {
   long records = 0;
   for (const CodeTotal& t : c.totals) records += t.records;
   EXPECT_EQ(records, 2);
+}
+
+// Twelve thousand records of the widest gallons the layout writes sum past
+// what a DECIMAL(15,2) holds: the check sets them beside the schedule all the
+// same, and does not end the program.
+TEST(StateFileReport, WideSumsAreSetBesideTheSchedule) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 12000; ++i) {
+    Fields f = record_of(kClean[0]);
+    f[15] = std::to_string(500000 + i);
+    f[33] = "999999999";
+    lines.push_back(line_of(f));
+  }
+  StateFileCheck c = check_state_text(file_of(lines), "wide",
+                                      ScheduleTotals{rt::Decimal<13, 2>(0), rt::Decimal<13, 2>(0)});
+  EXPECT_EQ(c.records, 12000);
+  EXPECT_EQ(c.errors, 1) << "the difference alone";
+  ASSERT_EQ(c.reconciliations.size(), 2u);
+  EXPECT_EQ(c.reconciliations[0].file_gallons, 11999999988000LL);
+  EXPECT_FALSE(c.reconciliations[0].explained);
+  EXPECT_EQ(c.reconciliations[0].difference.number(), rt::Number(11999999988000LL));
 }
 
 TEST(StateFileReport, FindingsThenTotals) {
