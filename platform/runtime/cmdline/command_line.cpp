@@ -18,7 +18,8 @@ const CommandOption kHelp{.name = "--help", .help = "show this text and exit"};
 const CommandOption kVersion{.name = "--version", .help = "show the version and exit"};
 
 std::string left_column(const CommandOption& o) {
-  return o.value_name.empty() ? o.name : o.name + " " + o.value_name;
+  if (o.value_name.empty()) return o.name;
+  return o.name + (o.value_optional ? " [" + o.value_name + "]" : " " + o.value_name);
 }
 
 const CommandOption* find_option(const CommandLine& cl, std::string_view name) {
@@ -116,7 +117,7 @@ std::optional<int> read_command_line(const CommandLine& cl, int argc, const char
       // A value that starts with "--" is taken only after "=": "--state
       // --schedule x" is a forgotten value, not a file named "--schedule".
       value = argv[++i];
-    } else {
+    } else if (!o->value_optional) {
       return usage_error(cl, o->name + " needs a value (" + o->value_name + ")", err);
     }
     if (o->take) {

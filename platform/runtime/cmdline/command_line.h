@@ -36,6 +36,9 @@ struct CommandOption {
   // when taken, or what is wrong, in words that follow "<program>: ".
   std::function<std::string(std::string_view value)> take{};
   bool repeatable = false;  // a second use is a usage error unless set
+  // The value may be left out ("--check" as well as "--check FILE"); take()
+  // then gets "". Shown as "--check [FILE]".
+  bool value_optional = false;
 };
 
 struct CommandLine {

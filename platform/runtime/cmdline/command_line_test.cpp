@@ -14,6 +14,7 @@ struct Fixture {
   bool flag = false;
   std::vector<std::string> dates;
   std::string code;
+  std::vector<std::string> checks;
   rt::CommandLine cl;
 
   Fixture() {
@@ -45,6 +46,16 @@ struct Fixture {
                code = v;
                return v == "bad" ? std::string("code \"bad\" is not a code") : std::string();
              }},
+        {.name = "--check",
+         .value_name = "FILE",
+         .help = "a value that may be left out",
+         .take =
+             [this](std::string_view v) {
+               checks.emplace_back(v);
+               return std::string();
+             },
+         .repeatable = true,
+         .value_optional = true},
     };
   }
 };
@@ -108,6 +119,14 @@ TEST(CommandLine, OptionsAreTakenInBothForms) {
   Fixture none;
   EXPECT_EQ(run(none, {}).done, std::nullopt);
   EXPECT_FALSE(none.flag);
+
+  // A value that may be left out: taken as the next argument or after "=",
+  // else "" (at the end, or before another option).
+  Fixture optional;
+  r = run(optional, {"--check", "a", "--check", "--flag", "--check=b", "--check"});
+  EXPECT_EQ(r.done, std::nullopt) << r.err;
+  EXPECT_EQ(optional.checks, (std::vector<std::string>{"a", "", "b", ""}));
+  EXPECT_TRUE(optional.flag);
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
@@ -135,12 +154,13 @@ TEST(CommandLine, HelpListsEveryOptionInAColumn) {
             "Does a thing.\n"
             "\n"
             "Options:\n"
-            "  --flag       a flag\n"
-            "  --from DATE  first day\n"
-            "               second line\n"
-            "  --code X     a code\n"
-            "  --help       show this text and exit\n"
-            "  --version    show the version and exit\n");
+            "  --flag          a flag\n"
+            "  --from DATE     first day\n"
+            "                  second line\n"
+            "  --code X        a code\n"
+            "  --check [FILE]  a value that may be left out\n"
+            "  --help          show this text and exit\n"
+            "  --version       show the version and exit\n");
 
   // A program with no options of its own still has the two.
   rt::CommandLine bare{.program = "bare", .about = "Interactive.", .more = "Settings:\n  X  y"};
