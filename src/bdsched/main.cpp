@@ -22,7 +22,8 @@ namespace {
 rt::CommandLine command_line(std::optional<std::string>& check, bdsched::Unattended& job) {
   return {
       .program = "bdsched",
-      .usage = {"", "--from DATE --to DATE --products CODES --state PATH [--schedule FILE]",
+      .usage = {"",
+                "--from DATE --to DATE --products CODES --state PATH [--schedule FILE] [--check]",
                 "--check FILE"},
       .about =
           "Produces the Michigan Blender Schedule of Sales and Purchases for biodiesel\n"
@@ -60,12 +61,15 @@ rt::CommandLine command_line(std::optional<std::string>& check, bdsched::Unatten
                .value_name = "FILE",
                .help = "check a state file written earlier, without the database, and\n"
                        "print the check's report; exit status 1 when the file has\n"
-                       "errors (exceptions alone do not fail), 2 when it cannot be read",
+                       "errors (exceptions alone do not fail), 2 when it cannot be read.\n"
+                       "After a run's options, without FILE: check the state file the\n"
+                       "run writes, against its schedule's totals",
                .take =
                    [&](std::string_view file) {
                      check = std::string(file);
                      return std::string();
-                   }},
+                   },
+               .value_optional = true},
           },
       .more =
           "Settings:\n"
@@ -79,7 +83,8 @@ rt::CommandLine command_line(std::optional<std::string>& check, bdsched::Unatten
           "\n"
           "An unattended run exits with status 0 when the files are written, 1 when a\n"
           "file cannot be written or the database fails (the error log keeps the\n"
-          "report), 2 for a command line it cannot run with.\n"
+          "report), or, with --check, when the state file has errors, 2 for a\n"
+          "command line it cannot run with.\n"
           "\n"
           "The manual page bdsched(1) tells more.",
   };
@@ -92,9 +97,19 @@ int main(int argc, char** argv) {
   bdsched::Unattended job;
   const rt::CommandLine cl = command_line(check, job);
   if (std::optional<int> done = rt::read_command_line(cl, argc, argv)) return *done;
-  if (check && job.asked())
-    return rt::usage_error(cl, "--check stands alone, without a run's options");
-  if (check) return bdsched::check_command(*check);
+  if (check && job.asked()) {
+    if (!check->empty())
+      return rt::usage_error(cl,
+                             "--check FILE stands alone; after a run's options, --check "
+                             "takes no file: it checks the state file the run writes");
+    job.check_what_it_writes();
+  } else if (check) {
+    if (check->empty())
+      return rt::usage_error(cl,
+                             "--check needs a FILE, or a run's options to check what the "
+                             "run writes");
+    return bdsched::check_command(*check);
+  }
   if (job.asked()) return job.run(cl);
   rt::connect("dunmaris");
   bdsched::init_module();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "bdsched/state_file_check.h"
 #include "error/errorlog.h"
 #include "file/replacement.h"
 #include "site/site.h"
@@ -157,7 +158,9 @@ int Unattended::run(const rt::CommandLine& cl) {
   line += schedule_ ? ", schedule " + site::full_path(*schedule_) : ", schedule not kept";
   if (rows == 0) line += std::string("; ") + kZeroActivity;
   std::cout << line << std::endl;
-  return 0;
+  if (!check_) return 0;
+  std::cout << check_report(mv_state_check.check) << std::flush;
+  return mv_state_check.check.errors == 0 ? 0 : 1;
 }
 
 }  // namespace bdsched

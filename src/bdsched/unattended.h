@@ -33,6 +33,11 @@ class Unattended {
   // The parameters as taken so far, as the screen leaves mv_rec_parm.
   const RecParm& parameters() const { return parm_; }
 
+  // After the run, the check of the state file it wrote (against the
+  // schedule's totals) is printed after the run's line; the run then exits
+  // with status 1 when the file has errors.
+  void check_what_it_writes() { check_ = true; }
+
   // Whether the command line asks for an unattended run at all.
   bool asked() const { return given_ != 0; }
 
@@ -49,6 +54,7 @@ class Unattended {
   unsigned given_ = 0;
   RecParm parm_;  // as the screen leaves mv_rec_parm
   std::optional<std::string> schedule_;
+  bool check_ = false;
 };
 
 }  // namespace bdsched

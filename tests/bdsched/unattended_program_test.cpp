@@ -203,4 +203,65 @@ TEST_F(UnattendedProgramTest, ADatabaseErrorStopsTheRun) {
   EXPECT_EQ(left, std::vector<std::string>{}) << "left behind in /tmp";
 }
 
+// --check after a run's options: the run's line, then the check of the
+// state file it wrote, set beside the schedule's totals of the same run. Its
+// exceptions (the demo month's carrier not on file) do not fail the run; an
+// error would. --check FILE stands alone, and --check alone needs a FILE.
+TEST_F(UnattendedProgramTest, TheRunChecksWhatItWrote) {
+  const std::string state = dir_ + "/home/blender";
+  Ran r = bdsched(kPeriod + "--state " + state + " --check");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string first = r.out.substr(0, r.out.find('\n') + 1);
+  EXPECT_EQ(first, "state file " + state + " (17 records), schedule not kept\n");
+  const std::string report = r.out.substr(first.size());
+  EXPECT_EQ(report.rfind(
+                "Check of the state file " + state + "\n17 records, 0 errors, 4 exceptions\n", 0),
+            0u)
+      << r.out;
+  EXPECT_NE(report.find("Total Purchases:        25,500         25,500.00            0.00"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(report.find("Total Sales:            18,000         17,999.75            0.25"),
+            std::string::npos)
+      << r.out;
+  // The same report as a later check of the file, but for what only the run
+  // knows: the schedule's totals.
+  Ran later = bdsched("--check " + state);
+  EXPECT_EQ(later.status, 0);
+  const std::string kept = "\nThe state file beside the printed schedule";
+  EXPECT_EQ(report.substr(0, report.find(kept)),
+            later.out.substr(0, later.out.find("\nNo printed schedule")));
+
+  struct Case {
+    std::string args;
+    std::string says;
+  } refused[] = {
+      {kPeriod + "--state " + state + " --check " + state, "--check FILE stands alone"},
+      {"--check", "--check needs a FILE"},
+  };
+  for (const Case& c : refused) {
+    Ran u = bdsched(c.args);
+    EXPECT_EQ(u.status, 2) << c.args;
+    EXPECT_EQ(u.out, "") << c.args;
+    EXPECT_NE(u.err.find(c.says), std::string::npos) << c.args << "\n" << u.err;
+  }
+}
+
+// A state file with an error fails the run that checks it: the demo month
+// with a line of gallons just below zero, written as one blank where the
+// number must stand.
+TEST_F(UnattendedProgramTest, AnErrorInTheCheckFailsTheRun) {
+  ASSERT_EQ(std::system(("sqlite3 " + dir_ +
+                         "/dunmaris.db 'UPDATE fm_mv_bal SET fmmb_bl_vol = -0.25 WHERE "
+                         "fmmb_dv_nbr = 310001 AND fmmb_bl_vol = 1400'")
+                            .c_str()),
+            0);
+  Ran r = bdsched(kPeriod + "--state " + dir_ + "/home/blender --check");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("17 records, 1 error, 4 exceptions"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("field 33 (gallons) \" \": error: is not a whole number of gallons"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace
