@@ -290,11 +290,15 @@ TEST_P(PumpQueryTest, AProductGoneSinceTheFindLeavesNoCodeOfAnotherPump) {
   find();
   EXPECT_EQ(mv_product.clipped(), "UNL87");
   db.exec("DELETE FROM inv_header WHERE ivh_link = 101");  // the product of pump 1/2
+  // The rows are read as the user moves: pump 1/2 is no longer found, and the
+  // pump shown has its own product's code.
   EXPECT_TRUE(fetch_data(1));
-  EXPECT_EQ(key_of(mv_rs_pump), "1/2");
-  EXPECT_TRUE(mv_product.is_null());
-  EXPECT_EQ(shown("ivh_product"), "");
-  EXPECT_EQ(mv_rs_pump.rspf_prodlnk.get(), 101) << "the pump keeps its own product link";
+  EXPECT_EQ(key_of(mv_rs_pump), "1/3");
+  EXPECT_EQ(mv_product.clipped(), "B100");
+  EXPECT_EQ(shown("ivh_product"), "B100");
+  EXPECT_EQ(mv_rs_pump.rspf_prodlnk.get(), 103);
+  EXPECT_TRUE(fetch_data(-1));
+  EXPECT_EQ(key_of(mv_rs_pump), "1/1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PumpQueryTest, ::testing::ValuesIn(testdb::backends()),

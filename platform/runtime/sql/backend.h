@@ -52,6 +52,11 @@ class BackendStatement {
   virtual int column_count() const = 0;
   // The name of result column `i` (0-based) as the database gives it.
   virtual std::string column_name(int i) const = 0;
+  // An SQL literal at or below every value but NULL of result column `i`,
+  // for a backend whose planner must be shown where an ordered read of the
+  // column starts before it reads the rows in the order of an index (see
+  // keyset.h); empty when the backend needs none or cannot tell.
+  virtual std::string lowest_value(int i) const = 0;
 };
 
 // What a transaction of the connection is for.

@@ -5,9 +5,12 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "sql/backend.h"
+#include "sql/keyset.h"
 
 namespace rt {
 namespace {
@@ -169,8 +172,8 @@ std::chrono::milliseconds lock_wait_limit() {
   return lock_waits().limit;
 }
 
-void on_lock_wait(std::function<void(bool waiting)> hook) {
-  lock_waits().hook = std::move(hook);
+std::function<void(bool waiting)> on_lock_wait(std::function<void(bool waiting)> hook) {
+  return std::exchange(lock_waits().hook, std::move(hook));
 }
 
 // --- connection --------------------------------------------------------------
@@ -499,10 +502,15 @@ Cursor::Each::iterator& Cursor::Each::iterator::operator++() {
 
 struct ScrollCursor::State {
   std::string text;
-  std::shared_ptr<BackendStatement> stmt;
+  std::shared_ptr<BackendStatement> stmt;  // the declared statement, for its columns
   unsigned gen = 0;
-  std::vector<sql::Row> rows;  // the whole result, read at the open
-  size_t pos = 0;              // 1-based; 0 is before the first row
+  // The statements of the moves (keyset.h), prepared at the open.
+  sql::Keyset keyset;
+  std::shared_ptr<BackendStatement> first, after, before, at;
+  unsigned moves_gen = 0;     // the connection they were prepared on; 0 for none
+  std::vector<Datum> params;  // the open's values
+  // The key of the current row; none before the first row.
+  std::optional<std::vector<Datum>> key;
   bool open = false;
 };
 
@@ -514,6 +522,7 @@ ScrollCursor& ScrollCursor::operator=(ScrollCursor&&) noexcept = default;
 void ScrollCursor::declare(const Prepared& p, Loc loc) {
   if (!s_) s_ = std::make_unique<State>();
   close();
+  s_->moves_gen = 0;
   if (!p.is_prepared()) {
     outcome(err::kCursorState, "The statement of the cursor is not prepared");
   } else {
@@ -528,6 +537,7 @@ void ScrollCursor::declare(const Prepared& p, Loc loc) {
 void ScrollCursor::declare(std::string_view sql, Loc loc) {
   if (!s_) s_ = std::make_unique<State>();
   close();
+  s_->moves_gen = 0;
   s_->text = std::string(sql);
   s_->stmt.reset();
   if (prepare_fresh(sql, s_->stmt) == 0) {
@@ -537,22 +547,41 @@ void ScrollCursor::declare(std::string_view sql, Loc loc) {
   error_check(loc);
 }
 
+namespace {
+
+// The statements of a scroll cursor's moves, for the statement `text` whose
+// prepared form is `stmt`.
+Status prepare_moves(const std::string& text, BackendStatement& stmt, sql::Keyset& keyset,
+                     std::shared_ptr<BackendStatement>* moves[4]) {
+  std::vector<std::string> columns, lowest;
+  for (int i = 0; i < stmt.column_count(); ++i) {
+    columns.push_back(stmt.column_name(i));
+    lowest.push_back(stmt.lowest_value(i));
+  }
+  std::string why;
+  auto k = sql::keyset_statements(text, columns, lowest, why);
+  if (!k) return outcome(err::kCursorState, why);
+  keyset = std::move(*k);
+  const std::string* texts[4] = {&keyset.first, &keyset.after, &keyset.before, &keyset.at};
+  for (int i = 0; i < 4; ++i)
+    if (Status s = prepare_fresh(*texts[i], *moves[i]); s < 0) return s;
+  return 0;
+}
+
+}  // namespace
+
 Status ScrollCursor::try_open(const Params& params) {
   if (!s_) s_ = std::make_unique<State>();
   close();
   State& s = *s_;
   if (s.text.empty()) return outcome(err::kCursorState, "The cursor is not declared");
   if (Status r = current(s.text, s.stmt, s.gen); r < 0) return r;
-  std::unique_ptr<sql::BackendCursor> rows;
-  if (Status r = s.stmt->open(datums(params), rows, sql::Reading::Whole); r < 0)
-    return backend_error(r);
-  sql::Row row;
-  Status r;
-  while ((r = rows->next(row)) == 0) s.rows.push_back(std::move(row));
-  if (r < 0) {
-    s.rows.clear();
-    return backend_error(r);
+  if (s.moves_gen != conn().generation) {
+    std::shared_ptr<BackendStatement>* moves[4] = {&s.first, &s.after, &s.before, &s.at};
+    if (Status r = prepare_moves(s.text, *s.stmt, s.keyset, moves); r < 0) return r;
+    s.moves_gen = conn().generation;
   }
+  s.params = datums(params);
   s.open = true;
   return outcome(0);
 }
@@ -561,13 +590,54 @@ void ScrollCursor::open(const Params& params, Loc loc) {
   if (try_open(params) < 0) error_check(loc);
 }
 
+namespace {
+
+// Runs one move's statement with the open's values and `key`; 0 with the row
+// in `row`, or 100.
+Status move_once(BackendStatement& st, const std::vector<Datum>& params,
+                 const std::vector<Datum>* key, sql::Row& row) {
+  std::vector<Datum> values = params;
+  if (key) values.insert(values.end(), key->begin(), key->end());
+  std::unique_ptr<sql::BackendCursor> rows;
+  if (Status s = st.open(values, rows, sql::Reading::Whole); s < 0) return backend_error(s);
+  Status s = rows->next(row);
+  if (s < 0) return backend_error(s);
+  return s;
+}
+
+}  // namespace
+
 Status ScrollCursor::try_fetch_relative(int offset, const Targets& targets) {
   if (!s_ || !s_->open) return outcome(err::kCursorState, "The cursor is not open");
   State& s = *s_;
-  long long target = static_cast<long long>(s.pos) + offset;
-  if (target < 1 || target > static_cast<long long>(s.rows.size())) return outcome(kNotFound);
-  if (Status a = assign_row(s.rows[size_t(target - 1)], targets); a < 0) return a;
-  s.pos = size_t(target);
+  if (!conn().backend) return no_connection();
+  if (s.moves_gen != conn().generation)
+    return outcome(err::kCursorState, "The cursor was opened on another connection");
+  // Each step reads the one row beside the key; a move of several rows takes
+  // as many steps, and lands only when every step found its row.
+  std::optional<std::vector<Datum>> key = s.key;
+  sql::Row row;
+  int steps = offset == 0 ? 1 : std::abs(offset);
+  for (int i = 0; i < steps; ++i) {
+    Status r;
+    if (!key)
+      r = offset > 0 ? move_once(*s.first, s.params, nullptr, row) : kNotFound;
+    else
+      r = move_once(offset > 0 ? *s.after : offset < 0 ? *s.before : *s.at, s.params, &*key, row);
+    if (r < 0) return r;
+    if (r == kNotFound) return outcome(kNotFound);
+    std::vector<Datum> next;
+    for (int c : s.keyset.key_columns) {
+      if (size_t(c) >= row.size() || row[size_t(c)].is_null())
+        return outcome(err::kCursorState,
+                       "A row of the scroll cursor has no key: an ORDER BY "
+                       "column is NULL");
+      next.push_back(row[size_t(c)]);
+    }
+    key = std::move(next);
+  }
+  if (Status a = assign_row(row, targets); a < 0) return a;
+  s.key = std::move(key);
   return outcome(0);
 }
 
@@ -579,8 +649,8 @@ Status ScrollCursor::fetch_relative(int offset, const Targets& targets, Loc loc)
 
 void ScrollCursor::close() {
   if (!s_) return;
-  s_->rows.clear();
-  s_->pos = 0;
+  s_->key.reset();
+  s_->params.clear();
   s_->open = false;
 }
 

@@ -89,8 +89,8 @@ std::chrono::milliseconds lock_wait_limit();
 // lock, and with false when that wait is over (the statement went on or gave
 // up). The SQL layer never draws on the screen itself: the program sets this
 // to show "Waiting for another user ..." on the message line. Empty: nothing
-// is told.
-void on_lock_wait(std::function<void(bool waiting)> hook);
+// is told. Gives back the hook it replaces.
+std::function<void(bool waiting)> on_lock_wait(std::function<void(bool waiting)> hook);
 
 // --- transactions ---------------------------------------------------------------
 //
@@ -263,9 +263,22 @@ class Cursor::Each {
 
 // A scroll cursor: moves by a relative number of rows in both directions.
 // Position 0 is before the first row; a move that finds no row leaves the
-// position where it was. The open reads the rows into memory and ends the
-// database read, so a cursor left open while the user browses holds no lock
-// and no transaction; it shows the rows as they were at the open.
+// position where it was.
+//
+// It holds no rows: it remembers the key of its current row, and each move
+// reads the one row that follows, precedes or is that key in the
+// statement's order from the database (sql/keyset.h), so the first row comes
+// as fast from a million rows as from ten, and a cursor left open while the
+// user browses holds no lock, no transaction and no memory. What it shows
+// is the database as it is at each move: a row another user saved meanwhile
+// is found, one deleted is passed over, and the current row read again (0)
+// is the row as stored now, or 100 when it is gone (the moves then go on
+// from where it stood).
+//
+// The statement must end in ORDER BY columns of its result that together
+// identify a row, all ascending or all descending, never NULL (a key such as
+// rspf_prft_ctr, rspf_pumpnum); the open refuses one without such an order
+// (err::kCursorState).
 class ScrollCursor {
  public:
   ScrollCursor();

@@ -564,9 +564,26 @@ TEST_P(Sql, ScrollCursorMovesBothWaysAndKeepsItsPlaceAtTheEnds) {
   auto row = into(a, n, cls, d);
   // {move, status, pump number after the move}
   const std::tuple<int, Status, int> moves[] = {
-      {-1, kNotFound, 0},  {0, kNotFound, 0},  {1, 0, 10}, {1, 0, 20},  {1, 0, 30},
-      {1, kNotFound, 30},  {1, kNotFound, 30}, {0, 0, 30}, {-1, 0, 20}, {-1, 0, 10},
-      {-1, kNotFound, 10}, {0, 0, 10},         {1, 0, 20},
+      {-1, kNotFound, 0},
+      {0, kNotFound, 0},
+      {1, 0, 10},
+      {1, 0, 20},
+      {1, 0, 30},
+      {1, kNotFound, 30},
+      {1, kNotFound, 30},
+      {0, 0, 30},
+      {-1, 0, 20},
+      {-1, 0, 10},
+      {-1, kNotFound, 10},
+      {0, 0, 10},
+      {1, 0, 20},
+      // Moves of several rows land only when every row is there.
+      {2, kNotFound, 20},
+      {-1, 0, 10},
+      {2, 0, 30},
+      {-2, 0, 10},
+      {-2, kNotFound, 10},
+      {1, 0, 20},
   };
   int step = 0;
   for (const auto& [move, expected, pump] : moves) {
@@ -587,23 +604,78 @@ TEST_P(Sql, ScrollCursorMovesBothWaysAndKeepsItsPlaceAtTheEnds) {
   EXPECT_EQ(n.get(), 20);
 }
 
-TEST_P(Sql, ScrollCursorLeftOpenDoesNotBlockOtherUsers) {
-  for (int i = 1; i <= 3; ++i) add_pump(1, i, "REG", "pump");
+TEST_P(Sql, ScrollCursorLeftOpenDoesNotBlockOtherUsersAndShowsTheirSaves) {
+  for (int i = 1; i <= 4; ++i) add_pump(1, i, "REG", "pump");
   ScrollCursor c;
-  c.declare("select num from pump order by num");
+  c.declare("select pc, num, descr from pump order by pc, num");
   c.open();
-  SmallInt n;
-  ASSERT_EQ(c.fetch_relative(1, into(n)), 0);
-  // While the user looks at the first pump, someone else saves one.
+  SmallInt pc, n;
+  Char<30> d;
+  auto row = into(pc, n, d);
+  auto at = [&] { return pc.to_text() + "/" + n.to_text() + " " + d.clipped(); };
+  ASSERT_EQ(c.fetch_relative(1, row), 0);
+  EXPECT_EQ(at(), "1/1 pump");
+  EXPECT_EQ(backend().rows_buffered(), 0) << "the cursor holds no rows while the user looks";
+
+  // While the user looks at the first pump, someone else saves: nothing waits
+  // for the cursor.
   auto other = other_user();
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(run(*other, "INSERT INTO pump VALUES (2, 1, 'REG', 'theirs')"), 0)
-      << other->last_message();
-  ASSERT_EQ(c.fetch_relative(1, into(n)), 0);
-  EXPECT_EQ(n.get(), 2);
-  ASSERT_EQ(c.fetch_relative(1, into(n)), 0);
-  EXPECT_EQ(n.get(), 3);
-  EXPECT_EQ(c.try_fetch_relative(1, into(n)), kNotFound) << "the rows are those of the open";
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  for (const char* text : {"INSERT INTO pump VALUES (2, 1, 'REG', 'theirs')",
+                           "UPDATE pump SET descr = 'changed' WHERE pc = 1 AND num = 1",
+                           "DELETE FROM pump WHERE pc = 1 AND num = 3"})
+    EXPECT_EQ(run(*other, text), 0) << text << ": " << other->last_message();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+
+  // The current row read again is the row as it is now, and each move finds
+  // the rows as they are now.
+  ASSERT_EQ(c.fetch_relative(0, row), 0);
+  EXPECT_EQ(at(), "1/1 changed");
+  // {move, status, the row afterwards}
+  const std::tuple<int, Status, const char*> moves[] = {
+      {1, 0, "1/2 pump"},           {1, 0, "1/4 pump"},  {1, 0, "2/1 theirs"},
+      {1, kNotFound, "2/1 theirs"}, {-1, 0, "1/4 pump"}, {1, 0, "2/1 theirs"},
+  };
+  for (const auto& [move, expected, shown] : moves) {
+    EXPECT_EQ(c.try_fetch_relative(move, row), expected) << move << " to " << shown;
+    EXPECT_EQ(at(), shown);
+  }
+  // The row under the cursor deleted: read again it is not there (the
+  // targets keep the row as it was), and the moves go on from where it stood.
+  EXPECT_EQ(run(*other, "DELETE FROM pump WHERE pc = 2"), 0);
+  EXPECT_EQ(run(*other, "INSERT INTO pump VALUES (3, 1, 'REG', 'after')"), 0);
+  EXPECT_EQ(c.try_fetch_relative(0, row), kNotFound);
+  EXPECT_EQ(at(), "2/1 theirs");
+  ASSERT_EQ(c.fetch_relative(1, row), 0);
+  EXPECT_EQ(at(), "3/1 after");
+  ASSERT_EQ(c.fetch_relative(-1, row), 0);
+  EXPECT_EQ(at(), "1/4 pump");
+}
+
+TEST_P(Sql, ScrollCursorOfAStatementWithoutAKeyOrderIsRefused) {
+  add_pump(1, 1, "REG", "pump");
+  FaultTrap trap;
+  ScrollCursor c;
+  c.declare("select num, descr from pump order by upper(descr)");
+  int line = __LINE__ + 2;
+  try {
+    c.open();
+    FAIL() << "a scroll cursor without an order by a key";
+  } catch (const FaultException& e) {
+    EXPECT_EQ(e.fault.code, err::kCursorState);
+    EXPECT_EQ(e.fault.line, line);
+    EXPECT_NE(e.fault.message.find("ORDER BY"), std::string::npos) << e.fault.message;
+  }
+  EXPECT_FALSE(c.is_open());
+  // A NULL in the key of a row leaves no place to move from.
+  ASSERT_EQ(try_execute("DELETE FROM pump"), 0);
+  ASSERT_EQ(try_execute("INSERT INTO pump (pc, num, cls) VALUES (1, 2, NULL)"), 0);
+  c.declare("select num, upper(cls) uc from pump order by uc, num");
+  c.open();
+  SmallInt n;
+  Char<5> cls;
+  EXPECT_EQ(c.try_fetch_relative(1, into(n, cls)), err::kCursorState);
 }
 
 TEST_P(Sql, FetchWithoutOpenIsAnError) {
@@ -735,17 +807,18 @@ class LockWaitWatch {
  public:
   explicit LockWaitWatch(std::chrono::milliseconds limit) : before_(lock_wait_limit()) {
     set_lock_wait_limit(limit);
-    on_lock_wait([this](bool waiting) { told_.push_back(waiting); });
+    hook_before_ = on_lock_wait([this](bool waiting) { told_.push_back(waiting); });
   }
   ~LockWaitWatch() {
     set_lock_wait_limit(before_);
-    on_lock_wait(nullptr);
+    on_lock_wait(std::move(hook_before_));
   }
   // What the hook was told so far, in order, and forgets it.
   std::vector<bool> told() { return std::exchange(told_, {}); }
 
  private:
   std::chrono::milliseconds before_;
+  std::function<void(bool)> hook_before_;
   std::vector<bool> told_;
 };
 

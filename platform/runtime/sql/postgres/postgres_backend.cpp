@@ -586,6 +586,9 @@ class PgStatement : public BackendStatement {
   std::string column_name(int i) const override {
     return i >= 0 && size_t(i) < columns_.size() ? columns_[size_t(i)] : std::string();
   }
+  // The server's planner reads an ordered index for "ORDER BY key LIMIT 1"
+  // as it is.
+  std::string lowest_value(int) const override { return ""; }
 
  private:
   // Whether a statement may wait for another user's row lock: one that

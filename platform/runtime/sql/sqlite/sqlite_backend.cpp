@@ -29,6 +29,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -322,6 +323,22 @@ class SqliteStatement : public BackendStatement {
   std::string column_name(int i) const override {
     const char* n = main_->st ? sqlite3_column_name(main_->st, i) : nullptr;
     return n ? n : "";
+  }
+  // With ANALYZE's statistics SQLite's planner reads "... ORDER BY key
+  // LIMIT 1" over a join in another order and sorts the whole result; a
+  // range on the key's columns makes it read the key's index from the start.
+  // By the column's declared type: numbers are at or above minus infinity,
+  // text (and what text affinity makes of any value) at or above ''.
+  std::string lowest_value(int i) const override {
+    const char* d = main_->st ? sqlite3_column_decltype(main_->st, i) : nullptr;
+    if (!d) return "";
+    std::string type;
+    for (const char* c = d; *c; ++c) type += char(std::toupper(static_cast<unsigned char>(*c)));
+    if (contains(type, "CHAR") || contains(type, "CLOB") || contains(type, "TEXT")) return "''";
+    if (contains(type, "INT") || contains(type, "DEC") || contains(type, "NUM") ||
+        contains(type, "REAL") || contains(type, "FLOA") || contains(type, "DOUB"))
+      return "-1e999";
+    return "";  // a date (text, but not by its declared type) or a blob: no range
   }
 
  private:
