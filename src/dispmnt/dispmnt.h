@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "error/status.h"
 #include "screen/form.h"
+#include "sql/sql.h"
 #include "value/record.h"
 
 namespace dispmnt {
@@ -64,6 +66,10 @@ extern RsPump mv_rs_pump;         // the current pump
 extern rt::Char<16> mv_product;   // product code of mv_rs_pump.rspf_prodlnk, as users type it
 extern rt::Char<5> mv_tax_class;  // tax class of mv_product, as the product lookup last read it
 extern rt::SmallInt mv_queried;   // 1 while a query is active and its row is current
+// The current pump as it was last read from the database (or saved): what
+// Change and Delete check the stored row against before they write, so that
+// another user's save in between is never overwritten or lost unseen.
+extern RsPump mv_rs_pump_read;
 
 // Gives the module variables their initial values (characters and decimals
 // NULL, whole numbers 0, no query) and forgets any cursor of an earlier run.
@@ -75,7 +81,8 @@ void init_module();
 // connect to "dunmaris", prepare_run, pump_maint. Gives the exit status.
 int dispmnt_main(int argc, char** argv);
 // Module variables, the deferred interrupt key and the screen options, with
-// `help_file` as the help file.
+// `help_file` as the help file; a wait for another user's lock shows
+// "Waiting for another user ..." on the message line.
 void prepare_run(const std::string& help_file);
 // Where help file "help.hlp" is for a program in `program_dir`: beside it
 // (the build tree), else in the suite's data folder of the installation the
@@ -97,8 +104,13 @@ void forget_query();
 // `lv_sql` is the complete statement; it is as long as the condition needs.
 void declare_cursor(const std::string& lv_sql);
 // Moves the cursor by `lv_dir` rows (1 next, -1 previous, 0 current again)
-// and shows the row; false when no row was there or the fetch failed.
+// and shows the row as the database holds it now; false when no row was
+// there (0: the pump was deleted or no longer fits the criteria) or the
+// fetch failed.
 bool fetch_data(int lv_dir);
+// Makes the row in mv_rs_pump the current pump as read: its product code
+// looked up, everything shown (fetch_data's steps after a fetch).
+void show_read_pump();
 void display_data();
 
 // --- description lookups (display_desc.cpp) -------------------------------
@@ -122,6 +134,23 @@ bool input_blend();
 void add();
 void insert_new_data();
 void upd();
+// What the check before Change or Delete writes found in the database.
+enum class Stored {
+  AsRead,   // the pump is as the user read it (mv_rs_pump_read): write
+  Deleted,  // another user deleted it: said, the form cleared
+  Changed,  // another user changed it: said, and it is shown as it is now
+  Busy,     // another user's save held it past the wait: said, the entry kept
+};
+// The check, run in the caller's write transaction, in which the pump then
+// stays locked until the write and the commit.
+Stored pump_as_read();
+// The begin of a save's write transaction: true when it began; false when it
+// gave up waiting for another user (said, the entry kept). Any other failure
+// goes to the standard error check.
+bool save_begun(const rt::Transaction& lv_work);
+// True, and the user told, when `s` says a save gave up waiting for another
+// user's lock; the entry stays as it is.
+bool lock_timed_out(rt::Status s);
 
 // --- the pump history (audit.cpp) ----------------------------------------
 

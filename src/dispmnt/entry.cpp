@@ -42,6 +42,11 @@ void prepare_run(const std::string& help_file) {
   o.comment_line = 23;
   o.input_wrap = true;
   o.help_file = help_file;
+  // A save that waits for another user's says so while it waits.
+  rt::on_lock_wait([](bool waiting) {
+    rt::message(waiting ? "Waiting for another user ..." : "");
+    rt::refresh();
+  });
 }
 
 const rt::CommandLine& command_line() {

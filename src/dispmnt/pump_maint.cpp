@@ -50,14 +50,19 @@ void pump_maint() {
     confirm.next_option("No");
     confirm.run();
     if (!lv_delete) return;
-    {
-      // The delete and its history row stand or fall together; a pump
-      // another user deleted already leaves no row.
-      rt::Transaction lv_work;
+    // Deleted only when it is still the pump as this user read it; the
+    // check, the delete and its history row in one transaction.
+    rt::Transaction lv_work(rt::try_begin);
+    if (!save_begun(lv_work)) return;
+    Stored lv_stored = pump_as_read();
+    if (lv_stored == Stored::AsRead) {
       rt::execute("DELETE FROM rs_pump WHERE rspf_prft_ctr=? AND rspf_pumpnum=? ",
                   rt::args(mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum));
       if (rt::sqlca.sqlerrd2 > 0) audit_delete(mv_rs_pump);
-      lv_work.commit();
+      if (lock_timed_out(lv_work.try_commit())) return;
+      rt::error_check();
+    } else if (lv_stored != Stored::Deleted) {
+      return;
     }
     menu.hide({"Previous", "Change"});
     rt::clear_form();

@@ -84,16 +84,12 @@ void declare_cursor(const std::string& lv_sql) {
 bool fetch_data(int lv_dir) {
   // Tested here rather than by the error check: a row that cannot be read
   // is reported and the program goes on.
+  // The cursor reads the row from the database at each move, the current
+  // one (0) included, so what is shown is what is stored now.
   rt::Status s = c_maint.try_fetch_relative(lv_dir, rt::into(mv_rs_pump));
   (void)s;
   if (rt::sqlca.sqlcode == 0) {
-    rt::clear_form();
-    // A product header gone since the open must not leave the code of the
-    // pump shown before: the product lookup would take that pump's link.
-    mv_product.set_null();
-    rt::select_one("SELECT ivh_product  FROM inv_header WHERE ivh_link=? ",
-                   rt::args(mv_rs_pump.rspf_prodlnk), rt::into(mv_product));
-    display_data();
+    show_read_pump();
     return true;
   }
   if (rt::sqlca.sqlcode < 0) {
@@ -101,6 +97,17 @@ bool fetch_data(int lv_dir) {
     rt::sleep(2);
   }
   return false;
+}
+
+void show_read_pump() {
+  mv_rs_pump_read = mv_rs_pump;
+  rt::clear_form();
+  // A product header gone since the fetch must not leave the code of the
+  // pump shown before: the product lookup would take that pump's link.
+  mv_product.set_null();
+  rt::select_one("SELECT ivh_product  FROM inv_header WHERE ivh_link=? ",
+                 rt::args(mv_rs_pump.rspf_prodlnk), rt::into(mv_product));
+  display_data();
 }
 
 void display_data() {

@@ -29,7 +29,50 @@ std::string update_statement() {
   return sql + " WHERE rspf_prft_ctr=? AND rspf_pumpnum=?";
 }
 
+// Whether two readings of a pump hold the same values, NULLs alike.
+bool same_pump(const RsPump& a, const RsPump& b) {
+  const rt::Params x = rt::args(a), y = rt::args(b);
+  for (size_t i = 0; i < x.size(); ++i)
+    if (!(x[i]->datum() == y[i]->datum())) return false;
+  return true;
+}
+
 }  // namespace
+
+bool lock_timed_out(rt::Status s) {
+  if (s != rt::err::kLocked) return false;
+  rt::error("Waited too long for another user; nothing was saved");
+  return true;
+}
+
+bool save_begun(const rt::Transaction& lv_work) {
+  if (lv_work.active()) return true;
+  if (!lock_timed_out(rt::status)) rt::error_check();
+  return false;
+}
+
+Stored pump_as_read() {
+  // All 29 columns count: the update writes every one of them back, so a
+  // change of any of them by another user would be lost.
+  RsPump lv_now;
+  rt::Status s = rt::try_select_one(
+      "SELECT * FROM rs_pump WHERE rspf_prft_ctr=? AND rspf_pumpnum=? FOR UPDATE",
+      rt::args(mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum), rt::into(lv_now));
+  if (lock_timed_out(s)) return Stored::Busy;
+  rt::error_check();
+  if (s == rt::kNotFound) {
+    rt::clear_form();
+    rt::error("This pump was deleted by another user");
+    return Stored::Deleted;
+  }
+  if (!same_pump(lv_now, mv_rs_pump_read)) {
+    mv_rs_pump = lv_now;
+    show_read_pump();
+    rt::error("This pump was changed by another user; it is shown as it is now");
+    return Stored::Changed;
+  }
+  return Stored::AsRead;
+}
 
 void add() {
   rt::set_null(mv_rs_pump);
@@ -38,10 +81,15 @@ void add() {
   if (!input_data(false)) {
     // Nothing is stored; the pump of the active query is shown again as the
     // database holds it.
-    if (mv_queried == 1)
-      fetch_data(0);
-    else
+    if (mv_queried == 0) {
       rt::clear_form();
+    } else if (!fetch_data(0) && rt::sqlca.sqlcode == rt::kNotFound) {
+      // The pump is no longer there as the query found it: neither it nor
+      // the cancelled entry is shown, and the user learns what became of it.
+      mv_rs_pump = mv_rs_pump_read;
+      rt::clear_form();
+      pump_as_read();
+    }
     return;
   }
   insert_new_data();
@@ -52,18 +100,20 @@ void insert_new_data() {
   mv_rs_pump.rspf_pumpseq = 1;
   static const std::string sql = insert_statement();
   // The pump and its history row stand or fall together.
-  rt::Transaction lv_work;
+  rt::Transaction lv_work(rt::try_begin);
+  if (!save_begun(lv_work)) return;
   // Tested here: a pump that cannot be stored (another user added the same
   // key since the check) is reported and the program goes on; the
   // transaction ends unwritten.
   rt::Status s = rt::try_execute(sql, rt::args(mv_rs_pump));
-  (void)s;
+  if (lock_timed_out(s)) return;
   if (rt::sqlca.sqlcode < 0) {
     rt::error("Could not insert new record ...");
     return;
   }
   audit_add(mv_rs_pump);
-  lv_work.commit();
+  if (lock_timed_out(lv_work.try_commit())) return;
+  rt::error_check();
 }
 
 void upd() {
@@ -72,18 +122,18 @@ void upd() {
     return;
   }
   if (input_data(true)) {
+    // Written only over the pump as this user read it; the check, the update
+    // and its history rows in one transaction. The history names each column
+    // the update gives a new value against the row as stored, which the check
+    // found to be the row as read.
+    rt::Transaction lv_work(rt::try_begin);
+    if (!save_begun(lv_work) || pump_as_read() != Stored::AsRead) return;
     static const std::string sql = update_statement();
-    // The history names each column the update gives a new value, against
-    // the row as stored, read and locked in the update's own transaction.
-    rt::Transaction lv_work;
-    RsPump lv_stored;
-    rt::select_one("SELECT * FROM rs_pump WHERE rspf_prft_ctr=? AND rspf_pumpnum=? FOR UPDATE",
-                   rt::args(mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum),
-                   rt::into(lv_stored));
-    bool lv_found = rt::sqlca.sqlcode == 0;
     rt::execute(sql, rt::args(mv_rs_pump, mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum));
-    if (lv_found) audit_change(lv_stored, mv_rs_pump);
-    lv_work.commit();
+    audit_change(mv_rs_pump_read, mv_rs_pump);
+    if (lock_timed_out(lv_work.try_commit())) return;
+    rt::error_check();
+    mv_rs_pump_read = mv_rs_pump;
     return;
   }
   rt::clear_form();

@@ -8,6 +8,7 @@ RsPump mv_rs_pump;
 rt::Char<16> mv_product;
 rt::Char<5> mv_tax_class;
 rt::SmallInt mv_queried;
+RsPump mv_rs_pump_read;
 
 void init_module() {
   // The record's own initial values: CHAR and DECIMAL fields NULL, SMALLINT
@@ -16,6 +17,7 @@ void init_module() {
   mv_product.set_null();
   mv_tax_class.set_null();
   mv_queried = 0;
+  mv_rs_pump_read = RsPump{};
   forget_query();
 }
 

@@ -1,0 +1,282 @@
+// Two clerks at the same pumps: the pump shown is read again from the
+// database, a Change or Delete writes only over the pump as its clerk read
+// it, and a save that waits for the other clerk's says so and gives up after
+// the bound with a message, the entry kept. The other clerk is a connection
+// of its own to the same database.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pump_fixture.h"
+#include "sql/backend.h"
+
+namespace dispmnt::testing {
+namespace {
+
+class TwoClerksTest : public PumpTest {
+ protected:
+  TwoClerksTest() { show_main_form(); }
+
+  // Runs `text` as the other clerk; gives its status.
+  rt::Status other(const std::string& text) {
+    if (!other_) {
+      rt::Status s = 0;
+      std::string message;
+      other_ = rt::sql::open_backend(db.url(), "dunmaris", false, s, message);
+      if (!other_) {
+        ADD_FAILURE() << "the other clerk cannot connect: " << message;
+        return s;
+      }
+    }
+    std::unique_ptr<rt::sql::BackendStatement> st;
+    rt::Status s = other_->prepare(rt::sql::translate(text, other_->dialect()), st);
+    long rows = 0;
+    if (s == 0) s = st->execute({}, rows);
+    if (s < 0) ADD_FAILURE() << text << ": " << other_->last_message();
+    return s;
+  }
+
+  // The other clerk's save in progress, holding pump 1/1 (and on SQLite
+  // the database's write lock) until other("ROLLBACK").
+  void other_holds_pump_1_1() {
+    other(GetParam() == testdb::Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN");
+    other("UPDATE rs_pump SET rspf_make = rspf_make WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 1");
+  }
+
+  // Destroyed before the database, which a connection left open would keep
+  // from being dropped.
+  std::unique_ptr<rt::sql::Backend> other_;
+};
+
+TEST_P(TwoClerksTest, ACancelledAddShowsThePumpAsTheDatabaseHoldsIt) {
+  vt.keys("1 Escape");
+  find();
+  ASSERT_EQ(key_of(mv_rs_pump), "1/1");
+  // The price changed to 5.5 and saved.
+  play("Return Return Return Return Return Return 5.5 Escape");
+  upd();
+  ASSERT_EQ(stored(1, 1)->rspf_last_price.to_text(), "5.5000");
+  // Add, cancelled at once: the pump is shown as the table holds it.
+  play("C-c");
+  add();
+  EXPECT_EQ(shown("rspf_last_price"), "     5.5000");
+  EXPECT_EQ(mv_rs_pump.rspf_last_price.to_text(), "5.5000");
+  // A change of another field then keeps the saved price.
+  play("Return Return Return 077 Escape");
+  upd();
+  EXPECT_EQ(stored(1, 1)->rspf_last_price.to_text(), "5.5000");
+  EXPECT_EQ(stored(1, 1)->rspf_pos_xref.clipped(), "077");
+  // What the other clerk saved meanwhile is shown too.
+  other("UPDATE rs_pump SET rspf_last_gal = 1234.50 WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 1");
+  play("C-c");
+  add();
+  EXPECT_EQ(shown("rspf_last_gal"), "      1234.50");
+  EXPECT_EQ(shown("rspf_pos_xref"), "077");
+
+  // The same path after the other clerk deleted the pump: neither the
+  // deleted pump nor the cancelled entry is shown.
+  other("DELETE FROM rs_pump WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 1");
+  play("1 Return 8 C-c");
+  add();
+  EXPECT_EQ(shown("rspf_prft_ctr"), "");
+  EXPECT_EQ(shown("rspf_pumpnum"), "");
+  EXPECT_EQ(shown("rspf_last_gal"), "");
+  EXPECT_EQ(error_line(), "This pump was deleted by another user");
+  EXPECT_EQ(key_of(mv_rs_pump), "1/1") << "the record is the pump as read, not the entry";
+  EXPECT_EQ(mv_queried.get(), 1);
+  // Browsing goes on from where the pump stood.
+  EXPECT_TRUE(fetch_data(1));
+  EXPECT_EQ(key_of(mv_rs_pump), "1/2");
+  EXPECT_FALSE(fetch_data(-1)) << "1/1 is gone";
+  EXPECT_EQ(pump_count(), 5);
+}
+
+TEST_P(TwoClerksTest, ChangeAndDeleteWriteOnlyOverThePumpAsTheirClerkReadIt) {
+  const char* const kChanged = "This pump was changed by another user; it is shown as it is now";
+  const char* const kDeleted = "This pump was deleted by another user";
+  struct Step {
+    const char* name;
+    const char* find;    // the criteria of the Find
+    const char* theirs;  // the other clerk's save, once the pump is shown ("" none)
+    const char* ours;    // keys of the Change or Delete
+    const char* error;   // the error line afterwards
+    std::function<void()> also;
+  };
+  const Step steps[] = {
+      {"changed, then Change", "1 Tab 1",
+       "UPDATE rs_pump SET rspf_last_price = 9.99 WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 1",
+       "c Return Return Return 077 Escape", kChanged,
+       [&] {
+         EXPECT_EQ(stored(1, 1)->rspf_last_price.to_text(), "9.9900");
+         EXPECT_EQ(stored(1, 1)->rspf_pos_xref.clipped(), "001") << "nothing written";
+         EXPECT_EQ(shown("rspf_last_price"), "     9.9900");
+         EXPECT_EQ(shown("rspf_pos_xref"), "001");
+         EXPECT_EQ(mv_rs_pump.rspf_pos_xref.clipped(), "001");
+       }},
+      {"Change again, of the pump as it is now", "", "", "c Return Return Return 077 Escape", "",
+       [&] {
+         EXPECT_EQ(stored(1, 1)->rspf_pos_xref.clipped(), "077");
+         EXPECT_EQ(stored(1, 1)->rspf_last_price.to_text(), "9.9900");
+       }},
+      {"a column the form does not show changed, then Change", "",
+       "UPDATE rs_pump SET rspf_cur_price = 4.0 WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 1",
+       "c Return Return Return 088 Escape", kChanged,
+       [&] {
+         EXPECT_EQ(stored(1, 1)->rspf_cur_price.to_text(), "4.0000");
+         EXPECT_EQ(stored(1, 1)->rspf_pos_xref.clipped(), "077");
+       }},
+      {"deleted, then Change", "1 Tab 2",
+       "DELETE FROM rs_pump WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 2",
+       "c Return Return Return 077 Escape", kDeleted,
+       [&] {
+         EXPECT_FALSE(stored(1, 2)) << "not stored again";
+         EXPECT_EQ(shown("rspf_prft_ctr"), "") << "the form is cleared";
+       }},
+      {"changed, then Delete", "1 Tab 3",
+       "UPDATE rs_pump SET rspf_class = 'GAS' WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 3", "d y",
+       kChanged,
+       [&] {
+         ASSERT_TRUE(stored(1, 3)) << "not deleted";
+         EXPECT_EQ(shown("rspf_class"), "GAS");
+         EXPECT_EQ(shown("pump_class_desc"), "Gasoline Dispenser");
+       }},
+      {"deleted, then Delete", "1 Tab 4",
+       "DELETE FROM rs_pump WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 4", "d y", kDeleted,
+       [&] {
+         EXPECT_FALSE(stored(1, 4));
+         EXPECT_EQ(shown("rspf_prft_ctr"), "");
+       }},
+      {"unchanged, then Delete", "3", "", "d y", "",
+       [&] {
+         EXPECT_FALSE(stored(3, 1));
+         EXPECT_EQ(shown("rspf_prft_ctr"), "");
+       }},
+  };
+  for (const Step& s : steps) {
+    if (*s.find) play(std::string("f ") + s.find + " Escape");
+    if (*s.theirs) vt.check([&] { other(s.theirs); });
+    play(s.ours);
+    vt.check([&] {
+      SCOPED_TRACE(s.name);
+      EXPECT_EQ(error_line(), s.error);
+      s.also();
+    });
+  }
+  play("e");
+  pump_maint();
+  EXPECT_EQ(vt.keys_left(), 0);
+  EXPECT_EQ(pump_count(), 3);
+}
+
+// The bound on lock waits for one test, and the screen as it was each time
+// the program was told of a wait.
+class LockWaitsTest : public TwoClerksTest {
+ protected:
+  LockWaitsTest() {
+    rt::set_lock_wait_limit(std::chrono::milliseconds(1500));
+    db.connect();  // the bound takes effect at the connect
+    program_hook_ = rt::on_lock_wait(nullptr);
+    rt::on_lock_wait([this](bool waiting) {
+      program_hook_(waiting);
+      screens_.push_back(vt.dump());
+    });
+  }
+  ~LockWaitsTest() override {
+    rt::on_lock_wait(program_hook_);
+    rt::set_lock_wait_limit(std::chrono::seconds(10));
+  }
+
+  // Whether the program showed the waiting message when told of a wait, and
+  // took it away when told of its end; forgets the screens.
+  bool told_while_waiting() {
+    bool shown = screens_.size() == 2 &&
+                 screens_[0].find("Waiting for another user ...") != std::string::npos &&
+                 screens_[1].find("Waiting for another user ...") == std::string::npos;
+    screens_.clear();
+    return shown;
+  }
+
+  std::function<void(bool)> program_hook_;
+  std::vector<std::string> screens_;
+};
+
+TEST_P(LockWaitsTest, ASaveWaitsForTheOtherClerksAndSaysSo) {
+  vt.keys("1 Escape");
+  find();
+  other_holds_pump_1_1();
+  std::thread other_saves([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    other("ROLLBACK");
+  });
+  play("Return Return Return 066 Escape");
+  upd();
+  other_saves.join();
+  EXPECT_TRUE(told_while_waiting());
+  EXPECT_EQ(error_line(), "");
+  EXPECT_EQ(stored(1, 1)->rspf_pos_xref.clipped(), "066");
+}
+
+TEST_P(LockWaitsTest, ASaveThatWaitsPastTheBoundIsReportedAndTheEntryKept) {
+  const char* const kTimedOut = "Waited too long for another user; nothing was saved";
+  vt.keys("1 Escape");
+  find();
+
+  // Change: the entry stays on the screen and in the record, and the next
+  // Change starts from it.
+  other_holds_pump_1_1();
+  play("Return Return Return 066 Escape");
+  upd();
+  EXPECT_TRUE(told_while_waiting());
+  EXPECT_EQ(error_line(), kTimedOut);
+  EXPECT_EQ(stored(1, 1)->rspf_pos_xref.clipped(), "001");
+  EXPECT_EQ(shown("rspf_pos_xref"), "066");
+  EXPECT_EQ(mv_rs_pump.rspf_pos_xref.clipped(), "066");
+  other("ROLLBACK");
+  play("Escape");
+  upd();
+  EXPECT_EQ(error_line(), "");
+  EXPECT_EQ(stored(1, 1)->rspf_pos_xref.clipped(), "066");
+
+  // Delete: the pump stays, and the program goes on.
+  play("f 1 Escape");
+  vt.check([&] { other_holds_pump_1_1(); });
+  play("d y");
+  vt.check([&] {
+    EXPECT_TRUE(told_while_waiting());
+    EXPECT_EQ(error_line(), kTimedOut);
+    EXPECT_TRUE(stored(1, 1));
+    EXPECT_EQ(shown("rspf_pumpnum"), "    1");
+    other("ROLLBACK");
+  });
+  play("e");
+  pump_maint();
+  EXPECT_EQ(vt.keys_left(), 0);
+
+  // Add: nothing stored, the entry on the screen.
+  other(GetParam() == testdb::Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN");
+  other("INSERT INTO rs_pump (rspf_prft_ctr, rspf_pumpnum, rspf_blend) VALUES (1, 9, 'N')");
+  play(
+      "1 Return 9 Return gas Return UNL87 Return n Return 001 Return T1 Return retail Return "
+      "3.299 Return 100.5 Return 331.65 Escape");
+  add();
+  EXPECT_TRUE(told_while_waiting());
+  EXPECT_EQ(error_line(), kTimedOut);
+  EXPECT_EQ(shown("rspf_pumpnum"), "    9");
+  EXPECT_EQ(shown("rspf_use_g"), "RETAIL");
+  other("ROLLBACK");
+  EXPECT_FALSE(stored(1, 9));
+  EXPECT_EQ(pump_count(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TwoClerksTest, ::testing::ValuesIn(testdb::backends()),
+                         testdb::param_name);
+INSTANTIATE_TEST_SUITE_P(Backends, LockWaitsTest, ::testing::ValuesIn(testdb::backends()),
+                         testdb::param_name);
+
+}  // namespace
+}  // namespace dispmnt::testing
