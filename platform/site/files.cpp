@@ -65,9 +65,14 @@ std::string mktemp_dir() {
 }
 
 // The files get_mktemp made that are still there, each with the clean-up
-// that removes it when the program stops on an error.
-std::map<std::string, int>& made() {
-  static std::map<std::string, int> m;
+// that removes it when the program stops on an error and its slot among
+// the files a signal removes.
+struct Made {
+  int cleanup;
+  int signal_slot;
+};
+std::map<std::string, Made>& made() {
+  static std::map<std::string, Made> m;
   return m;
 }
 
@@ -85,7 +90,8 @@ rt::Char<20> get_mktemp() {
     rt::fatal(rt::err::kFile,
               "Cannot create a temporary file in " + dir + ": " + std::strerror(errno));
   ::close(fd);
-  made()[pattern] = rt::add_cleanup([pattern] { ::unlink(pattern.c_str()); });
+  made()[pattern] = {rt::add_cleanup([pattern] { ::unlink(pattern.c_str()); }),
+                     rt::remove_at_signal(pattern)};
   return rt::Char<20>(pattern);
 }
 
@@ -94,7 +100,8 @@ void drop_mktemp(const rt::Char<20>& name) {
   auto it = made().find(path);
   if (it == made().end()) return;  // not ours: left alone
   ::unlink(path.c_str());
-  rt::remove_cleanup(it->second);
+  rt::remove_cleanup(it->second.cleanup);
+  rt::forget_at_signal(it->second.signal_slot);
   made().erase(it);
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -102,6 +103,23 @@ TEST_P(SiteTest, TemporaryFilesAndShell) {
   drop_mktemp(rt::Char<20>(other.substr(0, 20)));
   drop_mktemp(rt::Char<20>("/tmp/bdsnotours"));
   EXPECT_TRUE(exists(other));
+
+  // A run ended by a signal takes them with it.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rt::end_on_signals_removing_files();
+    rt::Char<20> t = get_mktemp();
+    std::ofstream(db.dir() + "/made") << t.clipped();
+    std::raise(SIGTERM);
+    ::_exit(4);
+  }
+  int ended = 0;
+  ASSERT_EQ(::waitpid(child, &ended, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGTERM) << ended;
+  const std::string made = slurp(db.dir() + "/made");
+  EXPECT_EQ(made.rfind("/", 0), 0u) << made;
+  EXPECT_FALSE(exists(made)) << "left behind by SIGTERM: " << made;
 
   // TMPDIR is taken when the name fits in 20 characters there, and said to
   // be passed over when it does not.

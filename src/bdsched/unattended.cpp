@@ -107,6 +107,9 @@ int Unattended::run(const rt::CommandLine& cl) {
                                      " is missing: an unattended run needs --from, --to, "
                                      "--products and --state");
 
+  // No terminal's handlers here: a run ended by a signal removes its
+  // temporary files all the same.
+  rt::end_on_signals_removing_files();
   rt::connect("dunmaris");
   init_module();
   rt::status = rt::startlog(site::startlog_filename().clipped());

@@ -79,6 +79,7 @@ bool ReplacementFile::open(const std::string& path, std::string& why) {
       return false;
     }
     cleanup_ = add_cleanup([t = temp_] { ::unlink(t.c_str()); });
+    signal_slot_ = remove_at_signal(temp_);
     if (exists) {
       // As the file's owner nothing changes; as someone else the new file
       // keeps the group where this user may give it.
@@ -149,6 +150,8 @@ void ReplacementFile::abandon() {
 void ReplacementFile::forget() {
   if (cleanup_) remove_cleanup(cleanup_);
   cleanup_ = 0;
+  forget_at_signal(signal_slot_);
+  signal_slot_ = -1;
 }
 
 }  // namespace rt

@@ -9,8 +9,9 @@
 // Until commit() succeeds the path keeps what it held (last month's filing,
 // or nothing), whatever happens to the run: a full disk, a lost database, an
 // error stop, a kill. The temporary file is removed when the object goes
-// without a commit, and by the standard error check's clean-ups when the
-// program stops on an error; only a kill that no program can catch
+// without a commit, by the standard error check's clean-ups when the
+// program stops on an error, and by the handlers of SIGTERM, SIGHUP and
+// SIGINT (rt::remove_at_signal); only a kill that no program can catch
 // (SIGKILL, a power cut) can leave it behind, under its dotted name.
 //
 // The new file gets the mode, owner and group of the file it replaces, as
@@ -60,11 +61,12 @@ class ReplacementFile {
   void forget();
 
   std::FILE* file_ = nullptr;
-  std::string path_;    // as given
-  std::string target_;  // the file renamed over (a link's target)
-  std::string temp_;    // "" when writing in place
-  int cleanup_ = 0;     // the error check's clean-up that removes temp_
-  int error_ = 0;       // errno of the first failed write
+  std::string path_;      // as given
+  std::string target_;    // the file renamed over (a link's target)
+  std::string temp_;      // "" when writing in place
+  int cleanup_ = 0;       // the error check's clean-up that removes temp_
+  int signal_slot_ = -1;  // and its entry among the files a signal removes
+  int error_ = 0;         // errno of the first failed write
 };
 
 }  // namespace rt

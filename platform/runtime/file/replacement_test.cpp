@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -179,6 +180,42 @@ TEST_F(ReplacementFileTest, AnErrorStopRemovesTheTemporaryFile) {
   run_cleanups();
   EXPECT_EQ(entries(), std::vector<std::string>{"blender"});
   EXPECT_EQ(contents(p), "last month\n");
+}
+
+// A run ended by SIGTERM, SIGHUP or an interrupt takes its temporary file
+// with it, and leaves the old file; the process still ends by the signal.
+TEST_F(ReplacementFileTest, ASignalThatEndsTheRunRemovesTheTemporaryFile) {
+  const std::string p = path("blender");
+  write(p, "last month\n");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      end_on_signals_removing_files();
+      ReplacementFile f;
+      std::string why;
+      if (!f.open(p, why) || !f.write("half a filing")) ::_exit(3);
+      std::raise(sig);
+      ::_exit(4);  // not reached: the signal ends the process
+    }
+    int st = 0;
+    ASSERT_EQ(::waitpid(child, &st, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << strsignal(sig) << ": status " << st;
+    EXPECT_EQ(contents(p), "last month\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"blender"}) << strsignal(sig);
+  }
+  // Committed or abandoned files give their slot back: more files than
+  // there are slots come and go without using them up.
+  for (int i = 0; i < 3 * kSignalFiles; ++i) {
+    ReplacementFile f;
+    std::string why;
+    ASSERT_TRUE(f.open(p, why)) << why;
+    EXPECT_TRUE(f.write("x"));
+    EXPECT_TRUE(f.commit(why)) << why;
+  }
+  int slot = remove_at_signal("/nonexistent/probe");
+  EXPECT_GE(slot, 0) << "a slot was not given back";
+  forget_at_signal(slot);
 }
 
 }  // namespace
