@@ -181,6 +181,27 @@ TEST_F(ScreenTest, MessageAndErrorLines) {
   EXPECT_EQ(vt.line(22), "12 rows written");
 }
 
+TEST_F(ScreenTest, AMessageUntilTheNextKeyGoesWithThatKey) {
+  show_entry();
+  error("Invalid value");
+  message_until_key("Pump saved");
+  refresh();
+  EXPECT_EQ(vt.line(22), "Pump saved");
+  vt.resize(30, 90);  // not a key the user pressed
+  vt.check([&] { EXPECT_EQ(vt.line(22), "Pump saved"); });
+  vt.type("n");
+  read_key();
+  refresh();
+  EXPECT_EQ(vt.line(22), "") << "gone with the key, as the error";
+  EXPECT_EQ(vt.line(24), "");
+  message_until_key("Pump saved");
+  message("12 rows written");  // a lasting message in its place
+  vt.type("x");
+  read_key();
+  refresh();
+  EXPECT_EQ(vt.line(22), "12 rows written");
+}
+
 const FormDef kSmallForm{
     .picture = "Formula [f1   ]\nPercent [f2 ]",
     .fields = {{"pumpnum", "f1", formonly(TypeInfo::smallint())},

@@ -23,6 +23,7 @@ struct State {
   std::vector<std::unique_ptr<detail::Window>> windows;
   int next_id = 1;
   std::string message_text;
+  bool message_until_key = false;
   std::string error_text;
   std::string comment_text;
   bool suspended = false;
@@ -49,6 +50,7 @@ void reset_windows(State& s) {
   screen->grid = Grid(s.term->lines(), s.term->columns());
   s.windows.push_back(std::move(screen));
   s.message_text.clear();
+  s.message_until_key = false;
   s.error_text.clear();
   s.comment_text.clear();
 }
@@ -199,6 +201,12 @@ void clear_window() {
 
 void message(std::string_view text) {
   live().message_text = std::string(text);
+  state().message_until_key = false;
+}
+
+void message_until_key(std::string_view text) {
+  live().message_text = std::string(text);
+  state().message_until_key = true;
 }
 
 void error(std::string_view text) {
@@ -234,6 +242,10 @@ Key read_key() {
       continue;
     }
     s.error_text.clear();
+    if (s.message_until_key) {
+      s.message_text.clear();
+      s.message_until_key = false;
+    }
     if (k == key::Interrupt && !interrupt_deferred()) end_on_interrupt();
     return k;
   }

@@ -59,6 +59,9 @@ void clear_window();
 
 // The message line: shown until the next message ("" clears it).
 void message(std::string_view text);
+// The message line until the next key: word that something was done, which
+// must not stand over what the user does next.
+void message_until_key(std::string_view text);
 // The error line, with a beep: shown until the next key.
 void error(std::string_view text);
 // The error line without a beep, for notes such as "no help here".
