@@ -114,6 +114,7 @@ void insert_new_data() {
   audit_add(mv_rs_pump);
   if (lock_timed_out(lv_work.try_commit())) return;
   rt::error_check();
+  rt::message_until_key("Pump saved");
 }
 
 void upd() {
@@ -130,10 +131,12 @@ void upd() {
     if (!save_begun(lv_work) || pump_as_read() != Stored::AsRead) return;
     static const std::string sql = update_statement();
     rt::execute(sql, rt::args(mv_rs_pump, mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum));
+    const bool lv_stored = rt::sqlca.sqlerrd2 > 0;
     audit_change(mv_rs_pump_read, mv_rs_pump);
     if (lock_timed_out(lv_work.try_commit())) return;
     rt::error_check();
     mv_rs_pump_read = mv_rs_pump;
+    if (lv_stored) rt::message_until_key("Pump saved");
     return;
   }
   rt::clear_form();

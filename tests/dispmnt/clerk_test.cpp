@@ -165,6 +165,53 @@ TEST_P(ClerkTest, CriteriaDoNotStayOnTheScreenAfterAFindThatShowsNoPump) {
   }
 }
 
+// --- "Pump saved" -----------------------------------------------------------
+
+// Said after a write that stored the pump, never after one that did not,
+// and gone with the next key.
+TEST_P(ClerkTest, PumpSavedFollowsOnlyAWriteThatStoredThePump) {
+  struct Step {
+    const char* name;
+    const char* keys;
+    const char* theirs;  // another user's write at this point ("" none)
+    const char* rest;    // the keys that end the entry
+    const char* message;
+    const char* error;
+  } const steps[] = {
+      {"Add stores",
+       "a 1 Return 9 Return gas Return UNL87 Return n Return 001 Return T1 Return retail", "",
+       "Escape", "Pump saved", ""},
+      {"the next key takes the word away", "f 1 Tab 1", "", "Escape", "", ""},
+      {"Change stores", "c Return Return Return 077", "", "Escape", "Pump saved", ""},
+      {"Change of a pump another user changed", "c Return Return Return 088",
+       "UPDATE rs_pump SET rspf_last_price = 9.99 WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 1",
+       "Escape", "", "This pump was changed by another user; it is shown as it is now"},
+      {"Change of a pump another user deleted", "f 1 Tab 2 Escape c Return Return Return 099",
+       "DELETE FROM rs_pump WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 2", "Escape", "",
+       "This pump was deleted by another user"},
+      {"Add of a key another user stored while the formula was entered",
+       "a 1 Return 10 Return blend Return B20 Return y Return 012 Return Return highway Escape",
+       "INSERT INTO rs_pump (rspf_prft_ctr, rspf_pumpnum, rspf_blend) VALUES (1, 10, 'N')",
+       "3 Return 60 Return 1 Return 40 Escape", "", "Could not insert new record ..."},
+  };
+  for (const Step& st : steps) {
+    play(st.keys);
+    if (*st.theirs) vt.check([&] { db.exec(st.theirs); });
+    play(st.rest);
+    vt.check([&] {
+      SCOPED_TRACE(st.name);
+      EXPECT_EQ(screen_line(22), st.message);
+      EXPECT_EQ(screen_line(24), st.error);
+      EXPECT_NE(screen_line(2).find("Codes:"), std::string::npos) << "back in the menu";
+    });
+  }
+  play("e");
+  pump_maint();
+  EXPECT_EQ(vt.keys_left(), 0);
+  EXPECT_EQ(stored(1, 9)->rspf_class.clipped(), "GAS");
+  EXPECT_EQ(stored(1, 1)->rspf_pos_xref.clipped(), "077");
+}
+
 // --- a terminal resized during an entry ---------------------------------------
 
 TEST_P(ClerkTest, AResizeMidEntryLosesNothing) {
