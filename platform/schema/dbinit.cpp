@@ -66,7 +66,7 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   Options opt;
   if (std::optional<int> done = rt::read_command_line(command_line(opt), argc, argv)) return *done;
   // The demo data goes into new tables only, and an upgrade keeps the
@@ -122,4 +122,6 @@ int main(int argc, char** argv) {
               present.empty() ? "created" : "replaced", where.c_str(),
               opt.demo ? " and loaded the demo data" : "");
   return 0;
+} catch (...) {
+  rt::stop_on_exception();
 }

@@ -92,7 +92,7 @@ rt::CommandLine command_line(std::optional<std::string>& check, bdsched::Unatten
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   std::optional<std::string> check;
   bdsched::Unattended job;
   const rt::CommandLine cl = command_line(check, job);
@@ -120,4 +120,6 @@ int main(int argc, char** argv) {
   bdsched::blender_report();
   site::removelog(site::startlog_filename());
   return 0;
+} catch (...) {
+  rt::stop_on_exception();
 }

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 
@@ -89,6 +91,19 @@ void fatal_in_assignment(Status code, std::string message) {
 
 void fatal_in_expression(Status code, std::string message) {
   stop(Fault{code, std::move(message), "", 0, "an arithmetic expression"});
+}
+
+void stop_on_exception(std::source_location loc) {
+  assert(std::current_exception() && "stop_on_exception() outside a catch block");
+  std::string what;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "an exception of unknown type";
+  }
+  fatal(err::kUnexpected, "Unexpected error: " + what, loc);
 }
 
 void error_check(std::source_location loc) {

@@ -50,6 +50,8 @@ constexpr Status kConnect = -908;         // cannot reach or open the database
 constexpr Status kNoConnection = -349;    // no database is open
 constexpr Status kCursorState = -400;     // fetch on a cursor that is not open
 constexpr Status kFile = -1800;           // report or log file cannot be written
+constexpr Status kNullValue = -3003;      // a NULL read as a number or a date (get(), number())
+constexpr Status kUnexpected = -3004;     // an exception that reached a program's entry
 constexpr Status kOther = -1;             // any other error of the database
 }  // namespace err
 
@@ -85,6 +87,17 @@ void error_check(std::source_location loc = std::source_location::current());
 [[noreturn]] void fatal_in_assignment(Status code, std::string message);
 // The same for an arithmetic operator: "in an arithmetic expression".
 [[noreturn]] void fatal_in_expression(Status code, std::string message);
+
+// For the catch at a program's entry: reports the exception being handled
+// (its what() text) through the same path, status err::kUnexpected, so that
+// nothing ends a program with the terminal left raw and the log silent.
+//
+//   int main(int argc, char** argv) try {
+//     ...
+//   } catch (...) {
+//     rt::stop_on_exception();
+//   }
+[[noreturn]] void stop_on_exception(std::source_location loc = std::source_location::current());
 
 // Clean-ups run before the report is printed (the screen registers one that
 // restores the terminal). Returns an id for remove_cleanup.

@@ -61,5 +61,44 @@ TEST(ErrorCheckDeathTest, EndsProcessAndLogs) {
   unlink(path);
 }
 
+// What a program's entry does with an exception that reaches it.
+int entry_that_throws(bool known) try {
+  if (known) throw std::runtime_error("std::get: wrong index for variant");
+  throw 42;
+} catch (...) {
+  stop_on_exception();
+}
+
+TEST(ErrorCheckDeathTest, AnExceptionAtTheEntryIsLoggedAndEndsTheProgram) {
+  char path[] = "/tmp/errlogXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EXIT(
+      {
+        if (startlog(path) != 0) std::exit(2);
+        add_cleanup([] { fprintf(stderr, "terminal restored\n"); });
+        entry_that_throws(true);
+      },
+      testing::ExitedWithCode(1),
+      "terminal restored\nProgram stopped in module status_test at line [0-9]+: status -3004. "
+      "Unexpected error: std::get: wrong index for variant");
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("status -3004. Unexpected error: std::get"), std::string::npos)
+      << ss.str();
+  unlink(path);
+
+  FaultTrap trap;
+  try {
+    entry_that_throws(false);
+  } catch (const FaultException& e) {
+    EXPECT_EQ(e.fault.code, err::kUnexpected);
+    EXPECT_EQ(e.fault.module, "status_test");
+    EXPECT_EQ(e.fault.message, "Unexpected error: an exception of unknown type");
+  }
+}
+
 }  // namespace
 }  // namespace rt

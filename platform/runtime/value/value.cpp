@@ -201,6 +201,16 @@ void Value::set_checked(const Datum& d) {
     fatal_in_assignment(s, "Value does not fit " + type_.sql_name() + ": " + datum_text(d));
 }
 
+void Value::require_value(std::source_location loc) const {
+  if (is_null())
+    fatal(err::kNullValue, "NULL value of type " + type_.sql_name() + " used as a value", loc);
+}
+
+const Number& Numeric::number(std::source_location loc) const {
+  if (!n_) fatal(err::kNullValue, "NULL result of an expression used as a value", loc);
+  return *n_;
+}
+
 Numeric::Numeric(const Value& v) {
   const Datum& d = v.datum();
   if (d.is_integer() || d.is_number()) n_ = d.to_number();

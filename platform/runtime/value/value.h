@@ -31,6 +31,10 @@ class Value {
 
   const TypeInfo& type() const { return type_; }
   bool is_null() const { return d_.is_null(); }
+  // Ends the program through the standard error check, naming the caller's
+  // line, when the value is NULL: for the readers below, whose caller must
+  // have tested is_null() (status err::kNullValue).
+  void require_value(std::source_location loc) const;
   void set_null() { d_ = Datum(); }
   const Datum& datum() const { return d_; }
 
@@ -75,7 +79,9 @@ class Numeric {
   static Numeric null() { return Numeric(); }
 
   bool is_null() const { return !n_; }
-  const Number& number() const { return *n_; }  // precondition: !is_null()
+  // A NULL ends the program through the standard error check at the
+  // caller's line (status err::kNullValue): test is_null() first.
+  const Number& number(std::source_location loc = std::source_location::current()) const;
   Datum datum() const { return n_ ? Datum::number(*n_) : Datum(); }
 
  private:
@@ -132,8 +138,11 @@ class SmallInt : public Value {
     set_checked(v.datum());
     return *this;
   }
-  // precondition: !is_null()
-  int get() const { return int(datum().as_integer()); }
+  // A NULL ends the program at the caller's line (require_value).
+  int get(std::source_location loc = std::source_location::current()) const {
+    require_value(loc);
+    return int(datum().as_integer());
+  }
 };
 
 class Integer : public Value {
@@ -154,8 +163,11 @@ class Integer : public Value {
     set_checked(v.datum());
     return *this;
   }
-  // precondition: !is_null()
-  long long get() const { return datum().as_integer(); }
+  // A NULL ends the program at the caller's line (require_value).
+  long long get(std::source_location loc = std::source_location::current()) const {
+    require_value(loc);
+    return datum().as_integer();
+  }
 };
 
 template <int P, int S>
@@ -178,8 +190,11 @@ class Decimal : public Value {
   }
   Decimal& operator=(long long v) { return *this = Numeric(v); }
   Decimal& operator=(const Number& n) { return *this = Numeric(n); }
-  // precondition: !is_null()
-  const Number& get() const { return datum().as_number(); }
+  // A NULL ends the program at the caller's line (require_value).
+  const Number& get(std::source_location loc = std::source_location::current()) const {
+    require_value(loc);
+    return datum().as_number();
+  }
 };
 
 class Date : public Value {
@@ -198,8 +213,11 @@ class Date : public Value {
   }
   // mdy(): NULL when the parts make no date.
   static Date mdy(int month, int day, int year);
-  // precondition: !is_null()
-  CalendarDate get() const { return datum().as_date(); }
+  // A NULL ends the program at the caller's line (require_value).
+  CalendarDate get(std::source_location loc = std::source_location::current()) const {
+    require_value(loc);
+    return datum().as_date();
+  }
 };
 
 // Built-ins on dates; NULL in, NULL out (0 for the parts of a NULL date).

@@ -208,6 +208,43 @@ TEST(Value, ArithmeticOverflowStopsTheProgram) {
             "99999999999999999999999999999999000000");
 }
 
+// Reading a NULL as a value is the caller's fault, reported at its line.
+TEST(Value, ReadingANullAsAValueStopsAtTheCallersLine) {
+  SmallInt s;
+  Integer i;
+  Decimal<8, 4> d;
+  Date dt;
+  s.set_null();
+  i.set_null();
+  FaultTrap trap;
+  struct Case {
+    const char* what;
+    std::function<void()> read;
+    int line;
+    const char* message;
+  } const cases[] = {
+      {"SMALLINT", [&] { (void)s.get(); }, __LINE__, "NULL value of type SMALLINT used as a value"},
+      {"INTEGER", [&] { (void)i.get(); }, __LINE__, "NULL value of type INTEGER used as a value"},
+      {"DECIMAL", [&] { (void)d.get(); }, __LINE__,
+       "NULL value of type DECIMAL(8,4) used as a value"},
+      {"DATE", [&] { (void)dt.get(); }, __LINE__, "NULL value of type DATE used as a value"},
+      {"expression", [&] { (void)(d + 1).number(); }, __LINE__,
+       "NULL result of an expression used as a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.read();
+      ADD_FAILURE() << "no fault";
+    } catch (const FaultException& e) {
+      EXPECT_EQ(e.fault.code, err::kNullValue);
+      EXPECT_EQ(e.fault.module, "value_test");
+      EXPECT_EQ(e.fault.line, c.line);
+      EXPECT_EQ(e.fault.message, c.message);
+    }
+  }
+}
+
 TEST(Value, DecimalAssignmentRoundsScale) {
   Decimal<8, 4> price;
   ASSERT_EQ(price.assign_text("3.12345"), 0);
