@@ -1,12 +1,15 @@
 // The cell grid: the one place where characters meet positions.
 #include "screen/grid.h"
 
+#include <cassert>
+
 namespace rt {
 
 Grid::Grid(int lines, int columns)
     : lines_(lines), columns_(columns), cells_(size_t(lines) * size_t(columns)) {}
 
 const Cell& Grid::at(int line, int col) const {
+  assert(line >= 1 && line <= lines_ && col >= 1 && col <= columns_);
   return cells_[size_t(line - 1) * size_t(columns_) + size_t(col - 1)];
 }
 

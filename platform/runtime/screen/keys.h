@@ -10,6 +10,7 @@
 // field, Up and Back-tab to the previous one.
 #pragma once
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,10 @@ struct Key {
 
   constexpr bool is_printable() const { return code >= 32 && code <= 126; }
   constexpr bool is_control() const { return code >= 1 && code <= 26; }
-  constexpr char ch() const { return static_cast<char>(code); }  // precondition: is_printable()
+  constexpr char ch() const {  // precondition: is_printable()
+    assert(is_printable());
+    return static_cast<char>(code);
+  }
 
   friend constexpr bool operator==(Key, Key) = default;
 };

@@ -3,6 +3,7 @@
 // forward and scroll cursors, and the outcome of each in `sqlca` and `status`.
 #include "sql/sql.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -223,6 +224,7 @@ std::string database_user() {
 }
 
 sql::Backend& backend() {
+  assert(conn().backend && "backend() without a connection");
   return *conn().backend;
 }
 
