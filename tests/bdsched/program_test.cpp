@@ -292,10 +292,14 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
   // The output menu removed the temporary file it was handed (in /tmp: this
   // test's TMPDIR is too long for its name).
   const std::string saved = output_of("cat '" + dir_ + "/schedule.txt'");
+  // Other programs' files come and go in /tmp meanwhile: one gone between
+  // the listing and its look-up is no file of this run.
+  std::error_code gone;
   for (const auto& e : std::filesystem::directory_iterator("/tmp"))
     if (e.path().filename().string().rfind("bds", 0) == 0 &&
-        e.path().filename().string().size() == 9 && e.is_regular_file() &&
-        e.last_write_time() >= started && output_of("cat '" + e.path().string() + "'") == saved) {
+        e.path().filename().string().size() == 9 && e.is_regular_file(gone) &&
+        e.last_write_time(gone) >= started && !gone &&
+        output_of("cat '" + e.path().string() + "'") == saved) {
       ADD_FAILURE() << "the schedule's temporary file outlived the output menu: " << e.path();
       std::filesystem::remove(e.path());
     }
