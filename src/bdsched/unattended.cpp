@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -33,6 +34,14 @@ std::string upshifted(std::string_view text) {
 bool can_write(const std::string& path, std::string& why) {
   rt::ReplacementFile probe;
   return probe.open(path, why);
+}
+
+// Whether two paths name one file: the same full path, or the same file
+// on disk (a link, another way there).
+bool same_file(const std::string& a, const std::string& b) {
+  if (site::full_path(a) == site::full_path(b)) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
 }
 
 // The lines of a file; -1 when it cannot be read.
@@ -130,6 +139,11 @@ int Unattended::run(const rt::CommandLine& cl) {
     mv_rec_parm.path = home_default;
   }
   const std::string state = mv_rec_parm.path.clipped();
+  // The schedule written over the state file would lose the filing.
+  if (schedule_ && same_file(state, *schedule_)) {
+    site::removelog(site::startlog_filename());
+    return rt::usage_error(cl, "--schedule " + *schedule_ + " names the state file");
+  }
   std::string why;
   if (!can_write(state, why))
     return give_up("cannot write the state file " + site::full_path(state) + ": " + why);

@@ -111,6 +111,8 @@ TEST_F(UnattendedProgramTest, CommandLinesItCannotRunWith) {
       {kPeriod + "--state " + std::string(51, 'x'), "longer than the 50 characters"},
       {kPeriod + state + " --schedule ''", "--schedule needs a file name"},
       {kPeriod + state + " --month 11", "unknown option \"--month\""},
+      {kPeriod + state + " --schedule " + dir_ + "/home/../home/blender", "names the state file"},
+      {kPeriod + "--state '' --schedule " + dir_ + "/home/blender", "names the state file"},
       {kPeriod + state + " november", "unexpected argument \"november\""},
   };
   for (const Case& c : cases) {
