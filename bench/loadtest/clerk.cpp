@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "error/status.h"
+#include "screen/form.h"
 #include "screen/screen.h"
 #include "sql/sql.h"
 #include "value/record.h"
@@ -118,6 +119,12 @@ class Clerk : public rt::Terminal {
     std::string out;
     for (int l = 1; l <= screen_.lines(); ++l) out += line(l) + "\n";
     return out;
+  }
+  // What a field of the main form shows, trailing blanks cut.
+  std::string field(std::string_view name) const {
+    const rt::FormField& f = rt::form_layout("dispmnt").field(name);
+    return rt::rtrim_blanks(screen_.text(rt::options().form_line + f.line - 1)
+                                .substr(size_t(f.col - 1), size_t(f.width)));
   }
   bool at_menu() const {
     return cursor_.line == kMenuLine && line(kMenuLine).rfind("Codes:", 0) == 0;
@@ -259,6 +266,13 @@ class Clerk : public rt::Terminal {
     op_.end_us = micros(now - plan_.start);
     bool write_op = op_.kind == Kind::Change || op_.kind == Kind::Add || op_.kind == Kind::Delete;
     if (write_op) op_.outcome = op_.message.empty() ? Outcome::Ok : Outcome::Refused;
+    // No message confirms a delete: the clerk sees it done when the form is
+    // cleared. With no query active the program does nothing at all, and
+    // the pump stays on the screen.
+    if (op_.kind == Kind::Delete && op_.outcome == Outcome::Ok && !field("rspf_pumpnum").empty()) {
+      op_.outcome = Outcome::Refused;
+      op_.message = kStillShown;
+    }
     write(ledger_line(op_));
     active_ = false;
 

@@ -52,6 +52,10 @@ struct Op {
   long long end_us = 0;
 };
 
+// What the ledger says of a delete that left the pump on the screen: with no
+// query active the program does nothing and says nothing.
+inline constexpr const char* kStillShown = "(no message; the pump stayed on the screen)";
+
 // A clerk's program that ended by the standard error check, or a clerk that
 // could not go on.
 struct Fault {

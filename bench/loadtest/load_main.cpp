@@ -318,6 +318,8 @@ std::string refusal_kind(const std::string& message) {
   if (message == "This code is already in the system and cannot be re-entered") return "duplicate";
   if (message == "Could not insert new record ...") return "insert-failed";
   if (message == "program ended") return "program-ended";
+  if (message == "Nothing to update - search first") return "no-query";
+  if (message == load::kStillShown) return "nothing-done";
   if (has("another user") && has("changed")) return "changed-by-another-user";
   if (has("another user") && has("deleted")) return "deleted-by-another-user";
   if (has("lock") || has("busy") || has("in use") || has("another user")) return "lock-timeout";
