@@ -291,21 +291,69 @@ TEST_P(Sql, DecimalRoundTrips) {
 }
 
 TEST_P(Sql, WidestDecimalRoundTripsExactly) {
-  if (!postgres())
-    GTEST_SKIP() << "SQLite keeps a fractional DECIMAL to 15 significant digits; "
-                    "DECIMAL(19,2) with 17 integer digits needs 19";
-  const char* const cases[] = {"12345678901234567.89", "-99999999999999999.99",
-                               "10000000000000000.01", "0.01", "-0.99"};
+  // SQLite stores a fractional DECIMAL as a REAL: what a REAL cannot give
+  // back exactly is refused there, never stored as another number.
+  struct Case {
+    const char* value;
+    bool on_sqlite;  // SQLite stores it
+  } const cases[] = {
+      {"12345678901234567.89", false},
+      {"-99999999999999999.99", false},
+      {"10000000000000000.01", false},
+      {"99999999999999.99", false},
+      {"0.01", true},
+      {"-0.99", true},
+      {"9999999999999.99", true},
+      {"12345678901234567.00", true},
+      {"-1234567890123.45", true},
+  };
   Integer id = 0;
-  for (const char* c : cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
     id = id.get() + 1;
-    Decimal<19, 2> in = *Number::parse(c), out;
+    Decimal<19, 2> in = *Number::parse(c.value), out;
+    if (!postgres() && !c.on_sqlite) {
+      EXPECT_EQ(try_execute("INSERT INTO totals VALUES (?, ?)", args(id, in)), err::kDecimalRange);
+      EXPECT_NE(sqlca.sqlerrm.find(std::string("cannot store ") + c.value + " exactly"),
+                std::string::npos)
+          << sqlca.sqlerrm;
+      EXPECT_EQ(try_select_one("SELECT 1 FROM totals WHERE id = ?", args(id), {}), kNotFound)
+          << "nothing stored";
+      // Nor compared as another number.
+      EXPECT_EQ(try_select_one("SELECT 1 FROM totals WHERE last_gal = ?", args(in), {}),
+                err::kDecimalRange);
+      continue;
+    }
     ASSERT_EQ(execute("INSERT INTO totals VALUES (?, ?)", args(id, in)), 0);
     ASSERT_EQ(select_one("SELECT last_gal FROM totals WHERE id = ?", args(id), into(out)), 0);
-    EXPECT_EQ(out.to_text(), c);
+    EXPECT_EQ(out.to_text(), c.value);
     // Compared on the server too, not only read back.
-    EXPECT_EQ(try_select_one("SELECT 1 FROM totals WHERE last_gal = ?", args(in), {}), 0) << c;
+    EXPECT_EQ(try_select_one("SELECT 1 FROM totals WHERE last_gal = ?", args(in), {}), 0);
   }
+  // Sorted and summed as numbers.
+  Cursor c;
+  c.declare("SELECT last_gal FROM totals ORDER BY last_gal");
+  Decimal<19, 2> v;
+  std::vector<std::string> sorted;
+  for (auto row : c.each({}, into(v))) sorted.push_back(v.to_text());
+  std::vector<std::string> expected =
+      postgres() ? std::vector<std::string>{"-99999999999999999.99",
+                                            "-1234567890123.45",
+                                            "-0.99",
+                                            "0.01",
+                                            "9999999999999.99",
+                                            "99999999999999.99",
+                                            "10000000000000000.01",
+                                            "12345678901234567.00",
+                                            "12345678901234567.89"}
+                 : std::vector<std::string>{"-1234567890123.45", "-0.99", "0.01",
+                                            "9999999999999.99", "12345678901234567.00"};
+  EXPECT_EQ(sorted, expected);
+  Decimal<19, 2> total;
+  ASSERT_EQ(select_one("SELECT SUM(last_gal) FROM totals WHERE last_gal < 10000000000000", {},
+                       into(total)),
+            0);
+  EXPECT_EQ(total.to_text(), postgres() ? "-99991234567890124.43" : "8765432109875.56");
 }
 
 TEST_P(Sql, SumsComeOutExactAtTheColumnScale) {

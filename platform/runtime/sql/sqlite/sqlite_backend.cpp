@@ -15,7 +15,12 @@
 //   15 significant digits: 1234.56 comes back as exactly 1234.56, and every
 //   value a form field of the suite holds (gallons, dollars, prices) fits. The
 //   target variable's own type then rounds to its scale, which also makes
-//   SUM() over such values come out exact at the column's scale.
+//   SUM() over such values come out exact at the column's scale. A number
+//   that a REAL would change (99999999999999.99, or a DECIMAL(19,2) total
+//   with 17 whole digits) is refused with err::kDecimalRange rather than
+//   stored as another: SQLite's DECIMAL columns turn even text into REAL, so
+//   no storage keeps it exactly and still compares, sorts and sums as a
+//   number.
 // - DATE values are ISO text "yyyy-mm-dd", which sorts and compares right
 //   with `between` and ORDER BY.
 //
@@ -173,17 +178,55 @@ Status fail(Db& db, Status code, std::string message) {
   return code;
 }
 
-int bind_one(sqlite3_stmt* st, int i, const Datum& d) {
-  if (d.is_null()) return sqlite3_bind_null(st, i);
-  if (d.is_integer()) return sqlite3_bind_int64(st, i, d.as_integer());
-  if (d.is_number()) {
+// The shortest text that reads back as `v` (what real_datum reads a REAL
+// as), or "" for a value without one (not finite).
+std::string shortest_text(double v) {
+  char buf[400];  // the longest fixed form of a double is about 330 characters
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return r.ec == std::errc() && std::isfinite(v) ? std::string(buf, r.ptr) : std::string();
+}
+
+// The REAL nearest to `n`, read from its exact text.
+double nearest_double(const Number& n) {
+  std::string text = n.to_string();
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+// The value of a placeholder: integers (and whole numbers that fit 64 bits)
+// as INTEGER, other numbers as REAL when the REAL gives the number back
+// exactly, dates as their ISO text, CHAR without its trailing blanks. A
+// number that a REAL would change (more than 15 to 17 significant digits:
+// 99999999999999.99 would come back as 99999999999999.98) is refused, so
+// that it is never stored, or compared, as another number than it is.
+Status bind_one(Db& db, sqlite3_stmt* st, int i, const Datum& d) {
+  int rc = SQLITE_OK;
+  if (d.is_null()) {
+    rc = sqlite3_bind_null(st, i);
+  } else if (d.is_integer()) {
+    rc = sqlite3_bind_int64(st, i, d.as_integer());
+  } else if (d.is_number()) {
     const Number& n = d.as_number();
-    if (n.is_integral())
-      if (auto v = n.to_int64_truncated()) return sqlite3_bind_int64(st, i, *v);
-    return sqlite3_bind_double(st, i, n.to_double());
+    std::optional<long long> whole = n.is_integral() ? n.to_int64_truncated() : std::nullopt;
+    if (whole) {
+      rc = sqlite3_bind_int64(st, i, *whole);
+    } else {
+      double v = nearest_double(n);
+      std::string back = shortest_text(v);
+      auto read_back = back.empty() ? std::nullopt : Number::parse(back);
+      if (!read_back || !(*read_back == n))
+        return fail(db, err::kDecimalRange,
+                    "SQLite cannot store " + n.to_string() +
+                        " exactly: it keeps a DECIMAL to 15 significant digits" +
+                        (back.empty() ? std::string() : " (it would read back as " + back + ")"));
+      rc = sqlite3_bind_double(st, i, v);
+    }
+  } else {
+    std::string text = d.is_date() ? d.as_date().iso() : rtrim_blanks(d.as_text());
+    rc = sqlite3_bind_text(st, i, text.data(), int(text.size()), SQLITE_TRANSIENT);
   }
-  std::string text = d.is_date() ? d.as_date().iso() : rtrim_blanks(d.as_text());
-  return sqlite3_bind_text(st, i, text.data(), int(text.size()), SQLITE_TRANSIENT);
+  return check(db, rc);
 }
 
 Status bind(Db& db, sqlite3_stmt* st, const std::vector<Datum>& params) {
@@ -192,20 +235,16 @@ Status bind(Db& db, sqlite3_stmt* st, const std::vector<Datum>& params) {
     return fail(db, err::kOther,
                 "The statement has " + std::to_string(n) + " placeholders for " +
                     std::to_string(params.size()) + " values");
-  for (int i = 0; i < n; ++i) {
-    int rc = bind_one(st, i + 1, params[i]);
-    if (rc != SQLITE_OK) return check(db, rc);
-  }
+  for (int i = 0; i < n; ++i)
+    if (Status s = bind_one(db, st, i + 1, params[i]); s < 0) return s;
   return 0;
 }
 
 // A REAL as the exact decimal of its shortest round-trip text.
 Status real_datum(Db& db, double v, Datum& out) {
-  char buf[400];  // the longest fixed form of a double is about 330 characters
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  std::string_view text(buf, r.ec == std::errc() ? size_t(r.ptr - buf) : 0);
-  auto n = std::isfinite(v) ? Number::parse(text) : std::nullopt;
-  if (!n) return fail(db, err::kDecimalRange, "Number out of range: " + std::string(text));
+  std::string text = shortest_text(v);
+  auto n = text.empty() ? std::nullopt : Number::parse(text);
+  if (!n) return fail(db, err::kDecimalRange, "Number out of range: " + std::to_string(v));
   out = Datum::number(*n);
   return 0;
 }
