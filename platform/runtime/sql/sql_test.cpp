@@ -1012,8 +1012,9 @@ TEST_P(Sql, ReadSnapshotSeesOneStateWhileOthersSave) {
     ASSERT_EQ(select_one("SELECT COUNT(*) FROM pump WHERE pc = 2", {}, into(count)), 0);
     EXPECT_EQ(count.get(), 0) << "the inner snapshot's end is not the outer one's";
 
-    // A snapshot only reads.
+    // A snapshot only reads; on the server the refused write ends its reads.
     EXPECT_LT(try_execute("DELETE FROM pump WHERE num = 1"), 0);
+    EXPECT_EQ(try_select_one("SELECT COUNT(*) FROM pump", {}, into(count)) < 0, postgres());
     // No write transaction inside it.
     FaultTrap trap;
     EXPECT_THROW(Transaction t, FaultException);
