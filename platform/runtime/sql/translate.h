@@ -1,6 +1,6 @@
 // Translation of the suite's SQL dialect into what a backend reads.
 //
-// The programs write Informix-style SQL: `?` placeholders, `x matches ?` and
+// The programs write the suite's dialect of SQL: `?` placeholders, `x matches ?` and
 // `x matches 'A*'` with the patterns "*" (any text), "?" (one character) and
 // "[...]" (a class, "[^...]" negated, "a-z" ranges), "\" escaping the next
 // character; `rs_pump.*`; `GROUP BY 1 HAVING ...`; `order by 1`; inserts
