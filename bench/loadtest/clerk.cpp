@@ -62,6 +62,7 @@ class Clerk : public rt::Terminal {
     if (saving_) {
       op_.save_us = micros(now - accepted_at_);
       saving_ = false;
+      told_saved_ = line(rt::options().message_line) == "Pump saved";
     }
     std::string error = line(kErrorLine);
     if (!error.empty() && active_ && op_.message.empty()) op_.message = error;
@@ -158,6 +159,7 @@ class Clerk : public rt::Terminal {
     op_.pump = pump;
     op_.start_us = micros(Clock::now() - plan_.start);
     active_ = true;
+    told_saved_ = false;
   }
 
   int any_pump() { return std::uniform_int_distribution<int>(1, plan_.pumps)(rng_); }
@@ -273,6 +275,12 @@ class Clerk : public rt::Terminal {
       op_.outcome = Outcome::Refused;
       op_.message = kStillShown;
     }
+    // An add or a change is saved when the program says so.
+    if ((op_.kind == Kind::Add || op_.kind == Kind::Change) && op_.outcome == Outcome::Ok &&
+        !told_saved_) {
+      op_.outcome = Outcome::Refused;
+      op_.message = kNotSaidSaved;
+    }
     write(ledger_line(op_));
     active_ = false;
 
@@ -310,9 +318,10 @@ class Clerk : public rt::Terminal {
   rt::CursorPos cursor_;
   std::deque<Step> keys_;
   Op op_;
-  bool active_ = false;    // op_ is in flight
-  bool in_entry_ = false;  // keys of an entry are still to come
-  bool saving_ = false;    // the accept key of a write was taken
+  bool active_ = false;      // op_ is in flight
+  bool in_entry_ = false;    // keys of an entry are still to come
+  bool saving_ = false;      // the accept key of a write was taken
+  bool told_saved_ = false;  // "Pump saved" was on the screen after it
   Clock::time_point accepted_at_;
   long seq_ = 0;
   int stuck_ = 0;

@@ -55,6 +55,9 @@ struct Op {
 // What the ledger says of a delete that left the pump on the screen: with no
 // query active the program does nothing and says nothing.
 inline constexpr const char* kStillShown = "(no message; the pump stayed on the screen)";
+// And of an add or a change after which neither an error nor "Pump saved"
+// showed.
+inline constexpr const char* kNotSaidSaved = "(no error, and no \"Pump saved\")";
 
 // A clerk's program that ended by the standard error check, or a clerk that
 // could not go on.

@@ -59,7 +59,9 @@ constexpr const char* kUsage =
     "  --seed        the seed of the clerks' choices and of the month (default 1)\n"
     "  --pumps       the shared pumps (default: half the clerks, at least 4)\n"
     "  --deliveries  deliveries in the month the schedule reads (default 3000)\n"
-    "  --think-ms    the longest pause of a clerk before each operation (default 0)\n";
+    "  --think-ms    the longest pause of a clerk before each operation (default\n"
+    "                100: 50 ms on average, still many times as fast as a person;\n"
+    "                0 runs the clerks flat out)\n";
 
 struct Options {
   std::string backend;
@@ -68,7 +70,10 @@ struct Options {
   long long seed = 1;
   int pumps = 0;
   int deliveries = 3000;
-  int think_ms = 0;
+  // A clerk reads the screen before each operation; without a pause the
+  // clerks are a flood of statements no store sees, and the figures tell
+  // how fast the machine is rather than how the programs share it.
+  int think_ms = 100;
 };
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
@@ -319,7 +324,7 @@ std::string refusal_kind(const std::string& message) {
   if (message == "Could not insert new record ...") return "insert-failed";
   if (message == "program ended") return "program-ended";
   if (message == "Nothing to update - search first") return "no-query";
-  if (message == load::kStillShown) return "nothing-done";
+  if (message == load::kStillShown || message == load::kNotSaidSaved) return "nothing-done";
   if (has("another user") && has("changed")) return "changed-by-another-user";
   if (has("another user") && has("deleted")) return "deleted-by-another-user";
   if (has("lock") || has("busy") || has("in use") || has("another user")) return "lock-timeout";
@@ -459,8 +464,8 @@ int run(const Options& o) {
 
   std::ostringstream line;
   line << "bench/load " << o.backend << ": " << o.clerks << " clerks " << o.seconds << " s (seed "
-       << o.seed << ", " << o.pumps << " pumps, " << o.deliveries << " deliveries, "
-       << fixed(took, 1) << " s in all): ops";
+       << o.seed << ", think " << o.think_ms << " ms, " << o.pumps << " pumps, " << o.deliveries
+       << " deliveries, " << fixed(took, 1) << " s in all): ops";
   for (const char* k : {"find", "browse", "change", "add", "delete"})
     line << " " << k << " " << ops[k];
   line << "; refused";

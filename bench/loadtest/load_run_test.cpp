@@ -35,7 +35,8 @@ class LoadRun : public ::testing::TestWithParam<testdb::Backend> {};
 
 TEST_P(LoadRun, ClerksLoseNothingAndTheHistoryMatchesTheLedger) {
   std::string backend = GetParam() == testdb::Backend::Postgres ? "postgresql" : "sqlite";
-  DriverRun r = driver("--backend " + backend + " --clerks 3 --seconds 3 --deliveries 200");
+  DriverRun r =
+      driver("--backend " + backend + " --clerks 3 --seconds 3 --think-ms 0 --deliveries 200");
   EXPECT_EQ(r.status, 0) << r.output;
   size_t summary = r.output.rfind("bench/load " + backend + ": 3 clerks 3 s");
   ASSERT_NE(summary, std::string::npos) << r.output;
