@@ -66,7 +66,7 @@ MaskSpec parse_mask(std::string_view mask) {
     if (is_digit_pos(p)) (after_point ? s.frac_positions : s.int_positions)++;
     if (!after_point && p == Pos::Zero) s.zero_positions++;
     if (!after_point && p == Pos::Left) s.left_positions++;
-    if (p == Pos::Minus) s.floating_minus = true;
+    if (p == Pos::Minus && !after_point) s.floating_minus = true;  // after it, a digit
     s.items.push_back({p, c});
   }
   s.width = int(mask.size());

@@ -278,7 +278,7 @@ bool Number::is_integral() const {
 
 int Number::integer_digits() const {
   U u = uabs(m_) / U(pow10(scale_));
-  return int(udigits(u).size());
+  return u == 0 ? 0 : int(udigits(u).size());
 }
 
 Number Number::rounded(int scale) const {

@@ -45,7 +45,7 @@ class Number {
   bool is_negative() const { return m_ < 0; }
   bool is_integral() const;
 
-  // Digits of the whole part, without sign ("0" counts as one digit).
+  // Digits of the whole part, without sign; 0 for a value below 1.
   int integer_digits() const;
 
   // Rounds to `scale` (>= 0) fractional digits, halves away from zero.

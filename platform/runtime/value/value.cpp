@@ -78,7 +78,7 @@ Status to_decimal(const Datum& d, const TypeInfo& t, Datum& out) {
   }
   // The whole part is checked before the scale is filled up: a number of
   // many digits must not be multiplied out of range first.
-  if (!n.is_zero() && n.integer_digits() > t.precision - t.scale) return err::kDecimalRange;
+  if (n.integer_digits() > t.precision - t.scale) return err::kDecimalRange;
   auto r = n.rescaled_up(t.scale);
   if (!r) return err::kDecimalRange;
   out = Datum::number(*r);

@@ -255,6 +255,14 @@ TEST(Value, DecimalAssignmentRoundsScale) {
   Decimal<19, 2> reading;
   ASSERT_EQ(reading.assign_text("12345678901234567.89"), 0);
   EXPECT_EQ(reading.to_text(), "12345678901234567.89");
+  // No whole digits at all: a fraction below one fits, one does not.
+  Decimal<4, 4> share;
+  ASSERT_EQ(share.assign_text("0.72"), 0);
+  EXPECT_EQ(share.to_text(), "0.7200");
+  ASSERT_EQ(share.assign_text("-0.99994"), 0);
+  EXPECT_EQ(share.to_text(), "-0.9999");
+  EXPECT_EQ(share.assign_text("0.99995"), err::kDecimalRange);  // rounds to 1.0000
+  EXPECT_EQ(share.assign(Datum::integer(1)), err::kDecimalRange);
 }
 
 TEST(Value, DatesFromUserText) {
