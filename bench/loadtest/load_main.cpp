@@ -437,8 +437,11 @@ int run(const Options& o) {
         found.problems.push_back("state file " + r.file + " differs from " + quiet[0].file);
       }
     }
+  // Under load: the runs that ended while the clerks worked; the last one
+  // runs on after them, mostly alone, and counts only when it is the one.
   for (const ReportLine& r : busy)
-    if (r.start < o.seconds) busy_s.push_back(r.seconds);
+    if (r.end <= o.seconds) busy_s.push_back(r.seconds);
+  if (busy_s.empty() && !busy.empty()) busy_s.push_back(busy[0].seconds);
 
   // The summary.
   std::map<std::string, long> ops, refusals;
