@@ -1,0 +1,38 @@
+-- The wholesale purchases of the generated month (November 2026, the codes
+-- B05 B20 D05 D20), set-based: the blend check of each delivery as a
+-- semi-join over its balance lines, the carrier as an outer join. The same
+-- text runs in sqlite3 and in psql.
+SELECT DISTINCT t1.city, t1.state, t2.city, t2.state, fm_lading.fml_date,
+  fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_vol, fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_movement,
+  fm_movement.fmm_carrier, p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl,
+  b.ivh_product, carrier.pn_company, carrier_vendor.pm_fed_id
+FROM ar_altname, sys_zip t1, sys_zip t2, fm_mv_bal, fm_lading, fm_terminal, inv_header a,
+  inv_header b, p_altname, p_vendor, fm_delivery, fm_movement
+  LEFT JOIN (p_altname carrier JOIN p_vendor carrier_vendor
+             ON carrier_vendor.pm_vendor = carrier.pn_vendor)
+    ON carrier.pn_vendor = fm_movement.fmm_carrier
+WHERE ar_altname.an_customer = fm_delivery.fmd_dest_code
+  AND t1.zip_code = ar_altname.an_zip_code
+  AND t2.zip_code = fm_terminal.fmt_zip_code
+  AND fm_delivery.fmd_movement = fm_mv_bal.fmmb_movement
+  AND fm_delivery.fmd_invoice = fm_mv_bal.fmmb_dv_nbr
+  AND fm_mv_bal.fmmb_movement = fm_movement.fmm_movement
+  AND fm_mv_bal.fmmb_movement = fm_lading.fml_movement
+  AND fm_mv_bal.fmmb_bl_nbr = fm_lading.fml_bl_nbr
+  AND fm_mv_bal.fmmb_dv_prodlnk = a.ivh_link
+  AND fm_mv_bal.fmmb_bl_prodlnk = b.ivh_link
+  AND p_altname.pn_vendor = p_vendor.pm_vendor
+  AND fm_lading.fml_terminal = fm_terminal.fmt_code
+  AND fm_lading.fml_vendor = p_altname.pn_vendor
+  AND fm_lading.fml_date BETWEEN '2026-11-01' AND '2026-11-30'
+  AND a.ivh_product IN ('B05', 'B20', 'D05', 'D20')
+  AND EXISTS (SELECT 1 FROM fm_mv_bal bc, inv_bilmat
+              WHERE bc.fmmb_bl_prodlnk = inv_bilmat.bm_used_prodlnk
+                AND bc.fmmb_dv_prodlnk = inv_bilmat.bm_prodlnk
+                AND bc.fmmb_dv_nbr = fm_mv_bal.fmmb_dv_nbr
+              GROUP BY bc.fmmb_dv_prodlnk HAVING COUNT(*) > 1)
+ORDER BY fm_mv_bal.fmmb_dv_nbr, b.ivh_product NULLS FIRST, p_altname.pn_company NULLS FIRST,
+  fm_lading.fml_date NULLS FIRST, t2.city NULLS FIRST, t2.state NULLS FIRST,
+  fm_mv_bal.fmmb_bl_vol NULLS FIRST, fm_mv_bal.fmmb_dv_vol NULLS FIRST,
+  p_vendor.pm_fed_id NULLS FIRST, b.ivh_prodtcl NULLS FIRST, t1.city NULLS FIRST,
+  t1.state NULLS FIRST, fm_mv_bal.fmmb_movement NULLS FIRST, fm_movement.fmm_carrier NULLS FIRST;
