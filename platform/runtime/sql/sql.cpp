@@ -149,6 +149,21 @@ Status assign_row(const sql::Row& row, const Targets& targets) {
   return 0;
 }
 
+// The same for a row the caller reads into again: each value is converted
+// where it stands and then exchanged with what its target held, so that the
+// next row is read into storage that is there already, with no allocation
+// for a field whose text fits the storage of the field before.
+Status take_row(sql::Row& row, const Targets& targets) {
+  if (targets.size() > row.size()) return too_many_targets(row.size(), targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (Status s = convert_in_place(row[i], targets[i]->type()); s < 0)
+      return outcome(s, "Value " + shown(row[i]) + " from the database does not fit " +
+                            targets[i]->type().sql_name());
+  }
+  for (size_t i = 0; i < targets.size(); ++i) targets[i]->exchange(row[i]);
+  return 0;
+}
+
 }  // namespace
 
 namespace sql {
@@ -454,11 +469,10 @@ void Cursor::open(const Params& params, Loc loc) {
 
 Status Cursor::try_fetch(const Targets& targets) {
   if (!rows_) return outcome(err::kCursorState, "The cursor is not open");
-  sql::Row row;
-  Status s = rows_->next(row);
+  Status s = rows_->next(row_);
   if (s < 0) return backend_error(s);
   if (s == kNotFound) return outcome(kNotFound);
-  if (Status a = assign_row(row, targets); a < 0) return a;
+  if (Status a = take_row(row_, targets); a < 0) return a;
   return outcome(0);
 }
 

@@ -231,6 +231,7 @@ class Cursor {
   std::shared_ptr<sql::BackendStatement> stmt_;
   unsigned gen_ = 0;  // the connection it was prepared on
   std::unique_ptr<sql::BackendCursor> rows_;
+  std::vector<Datum> row_;  // each row is read into it; its text storage is reused
 };
 
 class Cursor::Each {

@@ -445,6 +445,72 @@ TEST_P(Sql, ValueTooLargeForItsTargetIsAnError) {
   }
 }
 
+// A cursor reads each row into the storage of the row before: texts that
+// grow, shrink and turn NULL from one row to the next, into targets of two
+// widths, come out as each row holds them.
+TEST_P(Sql, CursorRowsReadIntoTheStorageOfTheRowBefore) {
+  struct Row {
+    int num;
+    const char* cls;    // nullptr: NULL
+    const char* descr;  // nullptr: NULL
+  };
+  const Row rows[] = {
+      {1, "REG", "a description long enough for the heap"},
+      {2, "X", "short"},
+      {3, nullptr, nullptr},
+      {4, "DSL", "another description long enough for the heap"},
+      {5, "PREM", ""},
+  };
+  for (const Row& r : rows) add_pump(1, r.num, r.cls, r.descr);
+  Cursor c;
+  c.declare("SELECT num, cls, descr, descr FROM pump ORDER BY num");
+  SmallInt n;
+  Char<5> cls;
+  Char<30> descr;
+  Char<8> cut;
+  size_t i = 0;
+  for (auto row : c.each({}, into(n, cls, descr, cut))) {
+    ASSERT_LT(i, std::size(rows));
+    const Row& r = rows[i++];
+    EXPECT_EQ(n.get(), r.num);
+    EXPECT_EQ(cls.is_null(), r.cls == nullptr) << r.num;
+    if (r.cls) {
+      EXPECT_EQ(cls.str(), Char<5>(r.cls).str()) << r.num;
+    }
+    // An empty CHAR is stored as blanks, which read back as a value.
+    if (r.descr) {
+      EXPECT_EQ(descr.str(), Char<30>(r.descr).str()) << r.num;
+      EXPECT_EQ(cut.str(), Char<8>(r.descr).str()) << r.num;
+    } else {
+      EXPECT_TRUE(descr.is_null()) << r.num;
+      EXPECT_TRUE(cut.is_null()) << r.num;
+    }
+  }
+  EXPECT_EQ(i, std::size(rows));
+}
+
+// A row with a value too large for its target leaves every target of the
+// fetch as it was, and the next row is read as it stands.
+TEST_P(Sql, CursorRowThatDoesNotFitTouchesNoTarget) {
+  ASSERT_EQ(backend().exec_script("INSERT INTO amounts (id, gal) VALUES (1, 2.50);"
+                                  "INSERT INTO amounts (id, gal) VALUES (99999, 3.75);"
+                                  "INSERT INTO amounts (id, gal) VALUES (3, 4.25)"),
+            0);
+  Cursor c;
+  c.declare("SELECT gal, id FROM amounts ORDER BY gal");
+  c.open();
+  Decimal<13, 2> gal;
+  SmallInt id;
+  ASSERT_EQ(c.try_fetch(into(gal, id)), 0);
+  EXPECT_EQ(gal.to_text(), "2.50");
+  EXPECT_EQ(c.try_fetch(into(gal, id)), err::kSmallIntRange);
+  EXPECT_EQ(gal.to_text(), "2.50") << "no target of the row is touched";
+  EXPECT_EQ(id.get(), 1);
+  ASSERT_EQ(c.try_fetch(into(gal, id)), 0);
+  EXPECT_EQ(gal.to_text(), "4.25");
+  EXPECT_EQ(id.get(), 3);
+}
+
 TEST_P(Sql, MoreTargetsThanColumnsIsAnError) {
   add_pump(1, 1, "REG", "regular");
   SmallInt a, b;

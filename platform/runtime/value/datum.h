@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "value/calendar.h"
@@ -52,6 +53,17 @@ class Datum {
   const Number& as_number() const { return std::get<2>(v_); }
   const std::string& as_text() const { return std::get<3>(v_); }
   CalendarDate as_date() const { return std::get<4>(v_); }
+
+  // Setters for a datum that is read into again and again (the SQL layer's
+  // row buffer): text reuses the string's storage.
+  void set_text(std::string_view s) {
+    if (auto* t = std::get_if<std::string>(&v_))
+      t->assign(s);
+    else
+      v_ = std::string(s);
+  }
+  // The text held, to change in place; nullptr when the datum holds no text.
+  std::string* text_if() { return std::get_if<std::string>(&v_); }
 
   // Any numeric datum as a Number (an integer becomes scale 0).
   Number to_number() const { return is_integer() ? Number(as_integer()) : as_number(); }

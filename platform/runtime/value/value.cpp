@@ -148,6 +148,29 @@ Status convert(const Datum& d, const TypeInfo& t, Datum& out) {
   return err::kOther;
 }
 
+Status convert_in_place(Datum& d, const TypeInfo& t) {
+  if (d.is_null()) return 0;
+  // The common cases of a row read from the database: the value is of the
+  // target's kind already.
+  switch (t.kind) {
+    case Kind::Char:
+      if (std::string* text = d.text_if()) {
+        text->resize(size_t(t.length), ' ');
+        return 0;
+      }
+      break;
+    case Kind::Date:
+      if (d.is_date()) return 0;
+      break;
+    default:
+      break;
+  }
+  Datum out;
+  Status s = convert(d, t, out);
+  if (s == 0) d = std::move(out);
+  return s;
+}
+
 Status Value::assign(const Datum& d) {
   Datum out;
   Status s = convert(d, type_, out);
@@ -191,7 +214,12 @@ std::string Value::to_text() const {
 }
 
 Value& Value::operator=(const Value& o) {
-  if (this != &o) set_checked(o.d_);
+  if (this == &o) return *this;
+  // A variable of the same type holds a value that fits it already.
+  if (o.type_ == type_)
+    d_ = o.d_;
+  else
+    set_checked(o.d_);
   return *this;
 }
 

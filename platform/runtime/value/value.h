@@ -51,6 +51,12 @@ class Value {
   // plain digits, DATE as mm/dd/yyyy; NULL gives "".
   std::string to_text() const;
 
+  // For the SQL layer's row binding: puts `d` into the variable and leaves
+  // in `d` what the variable held, so that the next row is read into that
+  // storage. Precondition: `d` is already of this variable's type, as
+  // convert_in_place() leaves it.
+  void exchange(Datum& d) noexcept { std::swap(d_, d); }
+
  protected:
   Value(TypeInfo t, Datum initial) : type_(t), d_(std::move(initial)) {}
   Value(const Value&) = default;
@@ -68,6 +74,10 @@ class Value {
 
 // Converts `d` to type `t`; the one place where the conversion rules live.
 [[nodiscard]] Status convert(const Datum& d, const TypeInfo& t, Datum& out);
+// The same conversion with the result in `d` itself, keeping the storage of
+// its text where it can (a CHAR value is cut or padded where it stands). On
+// failure `d` is left as it was.
+[[nodiscard]] Status convert_in_place(Datum& d, const TypeInfo& t);
 
 // Numeric: the result of arithmetic, an exact decimal or NULL.
 class Numeric {

@@ -245,6 +245,60 @@ TEST(Value, ReadingANullAsAValueStopsAtTheCallersLine) {
   }
 }
 
+// The conversion in place that the SQL layer reads rows with follows the
+// rules of convert(): the same result, and on failure the datum as it was.
+TEST(Value, ConversionInPlaceGivesWhatConvertGives) {
+  struct Case {
+    const char* what;
+    Datum in;
+    TypeInfo type;
+  };
+  const Case cases[] = {
+      {"short text into CHAR", Datum::text("ab"), TypeInfo::char_(5)},
+      {"long text into CHAR", Datum::text("a text longer than its column"), TypeInfo::char_(6)},
+      {"number into CHAR", Datum::integer(42), TypeInfo::char_(4)},
+      {"NULL", Datum(), TypeInfo::char_(3)},
+      {"integer into DECIMAL", Datum::integer(5), TypeInfo::decimal(13, 2)},
+      {"fraction rounded", Datum::number(*Number::parse("2.345")), TypeInfo::decimal(13, 2)},
+      {"text into INTEGER", Datum::text("12"), TypeInfo::integer()},
+      {"ISO text into DATE", Datum::text("2026-11-05"), TypeInfo::date()},
+      {"date into DATE", Datum::date(*CalendarDate::from_ymd(2026, 11, 5)), TypeInfo::date()},
+      {"too large for SMALLINT", Datum::integer(40000), TypeInfo::smallint()},
+      {"no number", Datum::text("12x"), TypeInfo::integer()},
+      {"no date", Datum::text("11/31/2026"), TypeInfo::date()},
+  };
+  for (const Case& c : cases) {
+    Datum expected;
+    Status want = convert(c.in, c.type, expected);
+    Datum d = c.in;
+    EXPECT_EQ(convert_in_place(d, c.type), want) << c.what;
+    EXPECT_TRUE(d == (want == 0 ? expected : c.in)) << c.what;
+  }
+}
+
+// Copying a variable into one of the same type takes its value as it is;
+// into another type, the value is converted (a CHAR cut to the shorter one).
+TEST(Value, CopiesBetweenVariables) {
+  Char<10> a = "abcdefgh";
+  Char<10> b;
+  b = a;
+  EXPECT_EQ(b.str(), "abcdefgh  ");
+  Char<4> shorter;
+  shorter = a;
+  EXPECT_EQ(shorter.str(), "abcd");
+  Decimal<13, 2> g;
+  g = Numeric(*Number::parse("12.5"));
+  Decimal<13, 2> h;
+  h = g;
+  EXPECT_EQ(h.to_text(), "12.50");
+  Decimal<13, 0> whole;
+  whole = g;
+  EXPECT_EQ(whole.to_text(), "13");
+  Char<10> none;
+  b = none;
+  EXPECT_TRUE(b.is_null());
+}
+
 TEST(Value, DecimalAssignmentRoundsScale) {
   Decimal<8, 4> price;
   ASSERT_EQ(price.assign_text("3.12345"), 0);

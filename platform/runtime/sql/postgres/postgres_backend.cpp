@@ -344,14 +344,15 @@ class Bound {
 };
 
 // One row of a result, read by the columns' types: integers, exact numbers,
-// dates, and everything else as text.
+// dates, and everything else as text. `row` keeps the storage of its datums
+// from the row before.
 Status read_row(Server& s, const PGresult* r, int i, Row& row) {
   int n = PQnfields(r);
-  row.clear();
-  row.reserve(n);
+  row.resize(size_t(n));
   for (int j = 0; j < n; ++j) {
+    Datum& d = row[size_t(j)];
     if (PQgetisnull(r, i, j)) {
-      row.emplace_back();
+      d = Datum();
       continue;
     }
     std::string_view text(PQgetvalue(r, i, j), size_t(PQgetlength(r, i, j)));
@@ -363,23 +364,23 @@ Status read_row(Server& s, const PGresult* r, int i, Row& row) {
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
         if (ec != std::errc() || end != text.data() + text.size())
           return s.fail(err::kBadNumber, "Not an integer: " + std::string(text));
-        row.push_back(Datum::integer(v));
+        d = Datum::integer(v);
         break;
       }
       case kNumeric: {
         auto v = Number::parse(text);
         if (!v) return s.fail(err::kDecimalRange, "Number out of range: " + std::string(text));
-        row.push_back(Datum::number(*v));
+        d = Datum::number(*v);
         break;
       }
       case kDate: {
         auto v = CalendarDate::parse_iso(text);
         if (!v) return s.fail(err::kBadDate, "Date out of range: " + std::string(text));
-        row.push_back(Datum::date(*v));
+        d = Datum::date(*v);
         break;
       }
       default:
-        row.push_back(Datum::text(std::string(text)));
+        d.set_text(text);
     }
   }
   return 0;

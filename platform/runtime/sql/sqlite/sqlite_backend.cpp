@@ -249,27 +249,26 @@ Status real_datum(Db& db, double v, Datum& out) {
   return 0;
 }
 
+// Reads the current row into `row`, whose datums keep their storage from the
+// row before.
 Status read_row(Db& db, sqlite3_stmt* st, Row& row) {
   int n = sqlite3_column_count(st);
-  row.clear();
-  row.reserve(n);
+  row.resize(size_t(n));
   for (int i = 0; i < n; ++i) {
+    Datum& d = row[size_t(i)];
     switch (sqlite3_column_type(st, i)) {
       case SQLITE_INTEGER:
-        row.push_back(Datum::integer(sqlite3_column_int64(st, i)));
+        d = Datum::integer(sqlite3_column_int64(st, i));
         break;
-      case SQLITE_FLOAT: {
-        Datum d;
+      case SQLITE_FLOAT:
         if (Status s = real_datum(db, sqlite3_column_double(st, i), d); s < 0) return s;
-        row.push_back(std::move(d));
         break;
-      }
       case SQLITE_NULL:
-        row.emplace_back();
+        d = Datum();
         break;
       default: {
         auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        row.push_back(Datum::text(std::string(p ? p : "", sqlite3_column_bytes(st, i))));
+        d.set_text(std::string_view(p ? p : "", size_t(sqlite3_column_bytes(st, i))));
       }
     }
   }
