@@ -552,7 +552,9 @@ std::unique_ptr<Backend> open_sqlite(const std::string& path, bool create, Statu
 
   auto db = std::make_shared<Db>();
   db->path = path;
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // A connection is used by one thread alone: SQLite need not lock it around
+  // every call (each column of each row read is a call).
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db->handle, flags, nullptr);
   if (rc != SQLITE_OK)
     return refuse(path + ": " + (db->handle ? sqlite3_errmsg(db->handle) : sqlite3_errstr(rc)));
