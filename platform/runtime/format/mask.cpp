@@ -1,7 +1,6 @@
 // Applying numeric and date masks.
 #include "format/mask.h"
 
-#include <cstdio>
 #include <mutex>
 #include <unordered_map>
 
@@ -181,20 +180,24 @@ std::string format_number(const Numeric& v, const MaskSpec& parsed) {
 
 std::string format_date(const Value& v, std::string_view mask) {
   if (v.is_null() || v.type().kind != Kind::Date) return std::string(mask.size(), ' ');
-  CalendarDate d = v.datum().as_date();
+  const CalendarDate d = v.datum().as_date();
+  const int year = d.year(), month = d.month(), day = d.day();
   std::string out;
-  char buf[8];
+  out.reserve(mask.size());
+  // `width` digits of a value that has at most that many (a year is 1 to 9999).
+  auto digits = [&out](int value, int width) {
+    char buf[4];
+    for (int k = width; k-- > 0; value /= 10) buf[k] = char('0' + value % 10);
+    out.append(buf, size_t(width));
+  };
   for (size_t i = 0; i < mask.size();) {
     std::string_view rest = mask.substr(i);
     if (rest.starts_with("yyyy") || rest.starts_with("YYYY")) {
-      std::snprintf(buf, sizeof buf, "%04d", d.year());
-      out += buf, i += 4;
+      digits(year, 4), i += 4;
     } else if (rest.starts_with("mm") || rest.starts_with("MM")) {
-      std::snprintf(buf, sizeof buf, "%02d", d.month());
-      out += buf, i += 2;
+      digits(month, 2), i += 2;
     } else if (rest.starts_with("dd") || rest.starts_with("DD")) {
-      std::snprintf(buf, sizeof buf, "%02d", d.day());
-      out += buf, i += 2;
+      digits(day, 2), i += 2;
     } else {
       out += mask[i++];
     }
