@@ -3,6 +3,7 @@
 // line by line and filled out with empty lines when they end.
 #include "report/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +39,33 @@ std::string part_of(const std::string& s, int m, int n) {
   return out;
 }
 
+// A CHAR value as printed without a mask, appended to `out` without a copy
+// of its own: characters m..n (1-based) of the value padded or cut to its
+// length, blanks where the value has none (all of them for NULL).
+void append_char_part(std::string& out, const Value& v, int m, int n) {
+  const size_t length = size_t(v.type().length);
+  std::string_view text = v.is_null() ? std::string_view() : std::string_view(v.datum().as_text());
+  if (text.size() > length) text = text.substr(0, length);
+  for (int i = m; i <= n;) {
+    if (i >= 1 && size_t(i) <= text.size()) {
+      size_t take = std::min(text.size(), size_t(n)) - size_t(i) + 1;
+      out.append(text.substr(size_t(i - 1), take));
+      i += int(take);
+    } else {
+      out += ' ';
+      ++i;
+    }
+  }
+}
+
+// Without the trailing blanks that the last call put at the end of `out`
+// after position `from`.
+void clip_from(std::string& out, size_t from) {
+  size_t end = out.size();
+  while (end > from && out[end - 1] == ' ') --end;
+  out.resize(end);
+}
+
 }  // namespace
 
 std::string unmasked(const Value& v) {
@@ -70,7 +98,10 @@ Report::Print& Report::Print::text(std::string_view s) {
 }
 
 Report::Print& Report::Print::value(const Value& v) {
-  return put(unmasked(v));
+  if (v.type().kind != Kind::Char) return put(unmasked(v));
+  r_.open_line(loc_);
+  append_char_part(r_.line_, v, 1, v.type().length);
+  return *this;
 }
 
 Report::Print& Report::Print::value(const Value& v, std::string_view mask) {
@@ -82,15 +113,30 @@ Report::Print& Report::Print::value(const Numeric& v, std::string_view mask) {
 }
 
 Report::Print& Report::Print::part(const Value& v, int m, int n) {
-  return put(part_of(unmasked(v), m, n));
+  if (v.type().kind != Kind::Char) return put(part_of(unmasked(v), m, n));
+  r_.open_line(loc_);
+  append_char_part(r_.line_, v, m, n);
+  return *this;
 }
 
 Report::Print& Report::Print::clipped(const Value& v) {
-  return put(v.is_null() ? std::string() : rtrim_blanks(unmasked(v)));
+  if (v.is_null()) return put({});
+  if (v.type().kind != Kind::Char) return put(rtrim_blanks(unmasked(v)));
+  r_.open_line(loc_);
+  size_t from = r_.line_.size();
+  append_char_part(r_.line_, v, 1, v.type().length);
+  clip_from(r_.line_, from);
+  return *this;
 }
 
 Report::Print& Report::Print::clipped(const Value& v, int m, int n) {
-  return put(v.is_null() ? std::string() : rtrim_blanks(part_of(unmasked(v), m, n)));
+  if (v.is_null()) return put({});
+  if (v.type().kind != Kind::Char) return put(rtrim_blanks(part_of(unmasked(v), m, n)));
+  r_.open_line(loc_);
+  size_t from = r_.line_.size();
+  append_char_part(r_.line_, v, m, n);
+  clip_from(r_.line_, from);
+  return *this;
 }
 
 void Report::Print::end() {
@@ -161,10 +207,9 @@ void Report::open_line(const std::source_location& loc) {
 }
 
 void Report::end_line(const std::source_location& loc) {
-  std::string text = std::move(line_);
-  line_.clear();
   line_open_ = false;
-  write_line(text, loc);
+  write_line(line_, loc);
+  line_.clear();  // keeps its storage for the next line
   ++lines_on_page_;
   // A header longer than the room on its page makes that page longer, rather
   // than beginning page after page of headers.
@@ -194,11 +239,11 @@ void Report::end_page(const std::source_location& loc) {
 }
 
 void Report::write_line(std::string_view text, const std::source_location& loc) {
-  std::string out;
+  written_.clear();
   // Empty lines stay empty: the margin is put before text only.
-  if (!text.empty()) out.append(size_t(settings_.left_margin), ' ').append(text);
-  out += '\n';
-  if (!out_.write(out)) file_fault("cannot write report file", out_.write_error(), loc);
+  if (!text.empty()) written_.append(size_t(settings_.left_margin), ' ').append(text);
+  written_ += '\n';
+  if (!out_.write(written_)) file_fault("cannot write report file", out_.write_error(), loc);
 }
 
 void Report::file_fault(const char* what, const std::string& why, const std::source_location& loc) {

@@ -136,6 +136,7 @@ class Report {
   bool in_header_ = false;
   bool line_open_ = false;
   std::string line_;  // the open line, without the left margin
+  std::string written_;  // the line as written, kept for its storage
 };
 
 // The parts of one print statement, read left to right like a layout table:
