@@ -1,5 +1,6 @@
-// The module state of bdsched and the lookups that the driver and both
-// reports share: the blend check of a delivery and the carrier of a movement.
+// The module state of bdsched and the program's selects: the company row,
+// and the wholesale purchases, retail purchases and sales of the period,
+// each with the blend check of its deliveries.
 #include "bdsched/bdsched.h"
 
 #include "bdsched/state_file_check.h"
@@ -19,17 +20,57 @@ HandOver hand_over_report = output_reports;
 const char* const kDefaultPathCommand = "echo $HOME/blender";
 const char* const kZeroActivity = "Zero activity record has been created";
 
-const char* const kBlendCheck =
-    "SELECT fm_mv_bal.fmmb_dv_prodlnk,   COUNT(*)  FROM fm_mv_bal,inv_bilmat WHERE "
-    "fm_mv_bal.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk AND "
-    "fm_mv_bal.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk  AND fm_mv_bal.fmmb_dv_nbr=?  GROUP BY 1 "
-    "HAVING COUNT(*) > 1";
+const char* const kCompany =
+    "SELECT co_company_name.*,   sys_zip.city,   sys_zip.state  FROM co_company_name,sys_zip "
+    "WHERE co_company_name.con_zip_code=sys_zip.zip_code";
 
-const char* const kCarrierLookup =
-    "SELECT p_altname.pn_company,   p_vendor.pm_fed_id  FROM p_altname,p_vendor WHERE "
-    "p_altname.pn_vendor=p_vendor.pm_vendor AND p_altname.pn_vendor=?";
+// Balance lines of deliveries to customers whose delivered product (a) is one
+// of the four, lifted on a lading of the period; b is the product on the
+// lading. The carrier lookup that each report ran for every row is the outer
+// join at the end (p_altname and p_vendor are keyed by the vendor, so it adds
+// at most one carrier to a row, and a carrier not on file leaves both
+// columns NULL: blank). The rows of one delivery come in the order of their
+// other columns.
+const char* const kWsPurchase =
+    "SELECT DISTINCT t1.city dest_city, t1.state dest_state, t2.city origin_city, "
+    "t2.state origin_state, fm_lading.fml_date, fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_vol, "
+    "fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_movement, fm_movement.fmm_carrier, "
+    "p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl, b.ivh_product, "
+    "carrier.pn_company, carrier_vendor.pm_fed_id "
+    "FROM ar_altname, sys_zip t1, sys_zip t2, fm_mv_bal, fm_lading, fm_terminal, "
+    "inv_header a, inv_header b, p_altname, p_vendor, fm_delivery, fm_movement "
+    "LEFT JOIN (p_altname carrier JOIN p_vendor carrier_vendor "
+    "ON carrier_vendor.pm_vendor=carrier.pn_vendor) ON carrier.pn_vendor=fm_movement.fmm_carrier "
+    "WHERE ar_altname.an_customer=fm_delivery.fmd_dest_code "
+    "AND t1.zip_code=ar_altname.an_zip_code "
+    "AND t2.zip_code=fm_terminal.fmt_zip_code "
+    "AND fm_delivery.fmd_movement=fm_mv_bal.fmmb_movement "
+    "AND fm_delivery.fmd_invoice=fm_mv_bal.fmmb_dv_nbr "
+    "AND fm_mv_bal.fmmb_movement=fm_movement.fmm_movement "
+    "AND fm_mv_bal.fmmb_movement=fm_lading.fml_movement "
+    "AND fm_mv_bal.fmmb_bl_nbr=fm_lading.fml_bl_nbr "
+    "AND fm_mv_bal.fmmb_dv_prodlnk=a.ivh_link "
+    "AND fm_mv_bal.fmmb_bl_prodlnk=b.ivh_link "
+    "AND p_altname.pn_vendor=p_vendor.pm_vendor "
+    "AND fm_lading.fml_terminal=fm_terminal.fmt_code "
+    "AND fm_lading.fml_vendor=p_altname.pn_vendor "
+    "AND fm_lading.fml_date BETWEEN ? AND ? "
+    "AND a.ivh_product IN (?,?,?,?) "
+    "ORDER BY fm_mv_bal.fmmb_dv_nbr, b.ivh_product NULLS FIRST, p_altname.pn_company NULLS FIRST, "
+    "fm_lading.fml_date NULLS FIRST, t2.city NULLS FIRST, t2.state NULLS FIRST, "
+    "fm_mv_bal.fmmb_bl_vol NULLS FIRST, fm_mv_bal.fmmb_dv_vol NULLS FIRST, "
+    "p_vendor.pm_fed_id NULLS FIRST, b.ivh_prodtcl NULLS FIRST, t1.city NULLS FIRST, "
+    "t1.state NULLS FIRST, fm_mv_bal.fmmb_movement NULLS FIRST, "
+    "fm_movement.fmm_carrier NULLS FIRST";
 
-const char* const kRsPurchaseTables =
+// Deliveries, dated within the period, to a profit center of the company
+// (destination flag "I"), whose delivered product (a) is one of the four; b
+// is the product on the lading.
+const char* const kRsPurchase =
+    "SELECT sys_zip.city dest_city, sys_zip.state dest_state, t2.city origin_city, "
+    "t2.state origin_state, fm_delivery.fmd_invoice, fm_delivery.fmd_date, "
+    "fm_mv_bal.fmmb_bl_vol, t3.pn_company carrier_name, t4.pn_company supply_name, "
+    "t5.pm_fed_id carrier_fed_id, t6.pm_fed_id supply_fed_id, b.ivh_prodtcl, b.ivh_product "
     "FROM sys_zip, sys_zip t2, fm_delivery, p_altname t3, p_altname t4, p_vendor t5, "
     "p_vendor t6, fm_movement, fm_lading, fm_terminal, inv_header a, inv_header b, fm_mv_bal, "
     "sys_prft_ctr "
@@ -51,12 +92,24 @@ const char* const kRsPurchaseTables =
     "AND b.ivh_link=fm_mv_bal.fmmb_bl_prodlnk "
     "AND a.ivh_product IN (?,?,?,?) "
     "AND fm_delivery.fmd_dest_flag='I' "
-    "ORDER BY fm_delivery.fmd_invoice";
+    "ORDER BY fm_delivery.fmd_invoice, b.ivh_product NULLS FIRST, t4.pn_company NULLS FIRST, "
+    "fm_delivery.fmd_date NULLS FIRST, t2.city NULLS FIRST, t2.state NULLS FIRST, "
+    "fm_mv_bal.fmmb_bl_vol NULLS FIRST, t6.pm_fed_id NULLS FIRST, b.ivh_prodtcl NULLS FIRST, "
+    "sys_zip.city NULLS FIRST, sys_zip.state NULLS FIRST, t3.pn_company NULLS FIRST, "
+    "t5.pm_fed_id NULLS FIRST";
 
+// Every delivery line of a blend product within the period, wholesale or
+// retail, with its gross gallons and its carrier. The customer lookup that
+// the printed schedule ran for every sale is the outer join at the end
+// (fm_delivery and ar_altname are keyed, so a sale has at most one
+// customer); the customer's number, never NULL on file, tells a customer
+// whose names are NULL from no customer at all.
 const char* const kSales =
     "SELECT fm_delivery.fmd_invoice, fm_delivery.fmd_date, fm_delvr_d.fmdd_gross, "
-    "inv_header.ivh_product, p_altname.pn_company, p_vendor.pm_fed_id "
-    "FROM fm_delivery, fm_delvr_d, inv_header, p_altname, p_vendor, fm_movement "
+    "inv_header.ivh_product, p_altname.pn_company, p_vendor.pm_fed_id, ar_altname.an_name, "
+    "ar_altname.an_first_name, ar_altname.an_company, ar_altname.an_customer "
+    "FROM fm_delvr_d, inv_header, p_altname, p_vendor, fm_movement, fm_delivery "
+    "LEFT JOIN ar_altname ON ar_altname.an_customer=fm_delivery.fmd_dest_code "
     "WHERE fm_delivery.fmd_invoice=fm_delvr_d.fmdd_invoice "
     "AND fm_delvr_d.fmdd_prodlnk=inv_header.ivh_link "
     "AND p_altname.pn_vendor=p_vendor.pm_vendor "
@@ -64,7 +117,8 @@ const char* const kSales =
     "AND fm_movement.fmm_movement=fm_delivery.fmd_movement "
     "AND fm_delivery.fmd_date BETWEEN ? AND ? "
     "AND inv_header.ivh_product IN (?,?,?,?) "
-    "ORDER BY 1";
+    "ORDER BY 1, inv_header.ivh_product NULLS FIRST, fm_delvr_d.fmdd_gross NULLS FIRST, "
+    "p_altname.pn_company NULLS FIRST, p_vendor.pm_fed_id NULLS FIRST";
 
 void init_module() {
   rt::set_null(mv_rec_parm);
@@ -81,20 +135,52 @@ void screen_options() {
   rt::options().input_wrap = true;
 }
 
+// The blend check of a delivery, for all the deliveries of the period at
+// once: a delivery is a blend of ours when, for a product delivered on it,
+// two or more pairs of one of its balance lines and a bill-of-material row
+// make that product from the lifted one. A delivery that qualifies with two
+// products comes twice.
+const char* const kWsBlends =
+    "SELECT bc.fmmb_dv_nbr FROM fm_mv_bal bc, inv_bilmat "
+    "WHERE bc.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk "
+    "AND bc.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk "
+    "AND bc.fmmb_dv_nbr IN (SELECT fm_mv_bal.fmmb_dv_nbr FROM fm_mv_bal, fm_lading "
+    "WHERE fm_lading.fml_movement=fm_mv_bal.fmmb_movement "
+    "AND fm_lading.fml_bl_nbr=fm_mv_bal.fmmb_bl_nbr AND fm_lading.fml_date BETWEEN ? AND ?) "
+    "GROUP BY bc.fmmb_dv_nbr, bc.fmmb_dv_prodlnk HAVING COUNT(*) > 1 ORDER BY 1";
+
+// fm_delivery is keyed by the invoice, so joining it counts each balance line
+// once.
+const char* const kBlends =
+    "SELECT fm_mv_bal.fmmb_dv_nbr FROM fm_delivery, fm_mv_bal, inv_bilmat "
+    "WHERE fm_delivery.fmd_date BETWEEN ? AND ? "
+    "AND fm_mv_bal.fmmb_dv_nbr=fm_delivery.fmd_invoice "
+    "AND fm_mv_bal.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk "
+    "AND fm_mv_bal.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk "
+    "GROUP BY fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_prodlnk HAVING COUNT(*) > 1 ORDER BY 1";
+
+BlendCheck::BlendCheck(const char* blends, rt::Loc loc) : targets_(rt::into(blend_)) {
+  const RecParm& p = mv_rec_parm;
+  c_blends_.declare(blends, loc);
+  c_blends_.open(rt::args(p.begdate, p.enddate), loc);
+}
+
+bool BlendCheck::passes(const rt::Integer& delivery, rt::Loc loc) {
+  if (delivery.is_null()) return false;
+  const long long d = delivery.get();
+  while (more_ && (!read_ || blend_.is_null() || blend_.get() < d)) {
+    read_ = true;
+    if (c_blends_.fetch(targets_, loc) == rt::kNotFound) {
+      more_ = false;
+      c_blends_.close();
+    }
+  }
+  return more_ && !blend_.is_null() && blend_.get() == d;
+}
+
 rt::Params period_args() {
   const RecParm& p = mv_rec_parm;
   return rt::args(p.begdate, p.enddate, p.prod1, p.prod2, p.prod3, p.prod4);
-}
-
-// A delivery on which two products each pass yields two rows; that is still
-// a blend, so the first row is taken rather than stopping the run.
-void blend_check(const rt::Integer& delivery) {
-  rt::select_one(kBlendCheck, rt::args(delivery), {}, rt::ManyRows::First);
-}
-
-void carrier_lookup(const rt::Integer& fmm_carrier, Carrier& carrier) {
-  rt::select_one(kCarrierLookup, rt::args(fmm_carrier), rt::into(carrier), rt::ManyRows::First);
-  if (rt::sqlca.sqlcode == rt::kNotFound) rt::set_null(carrier);
 }
 
 }  // namespace bdsched

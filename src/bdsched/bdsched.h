@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "sql/sql.h"
 #include "value/record.h"
 #include "value/value.h"
 
@@ -73,11 +74,50 @@ struct WsPurchase {
             ivh_product)
 };
 
-// The carrier of a wholesale row, as the carrier lookup reads it.
+// The carrier of a wholesale row: the carrier lookup, folded into the
+// wholesale select, reads it with the row.
 struct Carrier {
   rt::Char<30> pn_company;
   rt::Char<11> pm_fed_id;
   RT_FIELDS(pn_company, pm_fed_id)
+};
+
+// One retail purchase row of cursor c_rs_purchase: a blend delivered into one
+// of our profit centers. The printed schedule leaves out the lifted
+// product's tax class, which the state file's codes need.
+struct RsPurchase {
+  rt::Char<30> dest_city;
+  rt::Char<2> dest_state;
+  rt::Char<30> origin_city;
+  rt::Char<2> origin_state;
+  rt::Integer fmd_invoice;
+  rt::Date fmd_date;
+  rt::Decimal<13, 2> fmmb_bl_vol;
+  rt::Char<30> carrier_name;
+  rt::Char<30> supply_name;
+  rt::Char<11> carrier_fed_id;
+  rt::Char<11> supply_fed_id;
+  rt::Char<5> ivh_prodtcl;
+  rt::Char<16> ivh_product;
+  RT_FIELDS(dest_city, dest_state, origin_city, origin_state, fmd_invoice, fmd_date, fmmb_bl_vol,
+            carrier_name, supply_name, carrier_fed_id, supply_fed_id, ivh_prodtcl, ivh_product)
+};
+
+// One sales row of cursor c_ws_rs_sales: a delivery line of a blend product,
+// with the names of the delivery's customer (NULL when the delivery has no
+// customer on file). The state file uses the first six fields.
+struct Sales {
+  rt::Integer fmd_invoice;
+  rt::Date fmd_date;
+  rt::Decimal<13, 2> fmdd_gross;
+  rt::Char<16> ivh_product;
+  rt::Char<30> pn_company;  // the carrier
+  rt::Char<11> pm_fed_id;   // the carrier's federal id
+  rt::Char<30> an_name;
+  rt::Char<30> an_first_name;
+  rt::Char<30> an_company;
+  RT_FIELDS(fmd_invoice, fmd_date, fmdd_gross, ivh_product, pn_company, pm_fed_id, an_name,
+            an_first_name, an_company)
 };
 
 // Module state; set to its initial values by init_module().
@@ -111,29 +151,48 @@ extern const char* const kDefaultPathCommand;
 // Shown when no row passed: the state file has its zero-activity record.
 extern const char* const kZeroActivity;
 
-// The statements the driver and both reports share.
-extern const char* const kBlendCheck;
-extern const char* const kCarrierLookup;
-// The tables, conditions and order of the retail purchase selects, after
-// their select lists; the selects' six placeholders are the period's dates
-// and the four product codes.
-extern const char* const kRsPurchaseTables;
-// The sales select of both reports (six columns, the same placeholders).
+// The program's selects. The three cursors take the six placeholders of
+// period_args() and give their rows in ascending delivery number.
+//   kCompany       the company row with its city and state
+//   kWsPurchase    c_ws_purchase: the wholesale purchases, each row with its
+//                  carrier (into WsPurchase, then Carrier)
+//   kRsPurchase    c_rs_purchase: the retail purchases (into RsPurchase)
+//   kSales         c_ws_rs_sales: the sales (into Sales, then the customer's
+//                  number, NULL when the delivery has no customer on file)
+// and for the blend check, the period's deliveries that are blends:
+//   kWsBlends      those with a balance line on a lading of the period
+//   kBlends        those dated within the period
+extern const char* const kCompany;
+extern const char* const kWsPurchase;
+extern const char* const kRsPurchase;
 extern const char* const kSales;
+extern const char* const kWsBlends;
+extern const char* const kBlends;
+
+// The blend check of the rows of one cursor. It was a single-row select run
+// for each row; now one select (kWsBlends or kBlends) gives the period's
+// blend deliveries in ascending order, and the check reads it alongside the
+// cursor, whose rows come in ascending delivery number too: one statement
+// instead of one a row, and nothing held but the delivery read last. A
+// delivery passes or fails as a whole.
+class BlendCheck {
+ public:
+  explicit BlendCheck(const char* blends, rt::Loc loc = rt::Loc::current());
+  // TRUE when `delivery` is a blend of ours. Precondition: no delivery asked
+  // about is below one asked about before. A NULL delivery is no blend.
+  bool passes(const rt::Integer& delivery, rt::Loc loc = rt::Loc::current());
+
+ private:
+  rt::Cursor c_blends_;
+  rt::Integer blend_;
+  rt::Targets targets_;
+  bool read_ = false;  // blend_ holds a row
+  bool more_ = true;   // the select has rows left
+};
 
 // The six placeholders of the period's selects: the dates, then the four
 // product codes of mv_rec_parm.
 rt::Params period_args();
-
-// The blend check for one delivery: sets sqlca.sqlcode, 0 when the delivery
-// is a blend of ours, 100 when it is not. Several qualifying rows count as
-// found.
-void blend_check(const rt::Integer& delivery);
-
-// The carrier lookup into `carrier`. A carrier that is not on file leaves the
-// carrier blank (NULL), so that no row is filed under the carrier of the row
-// before it. The outcome stays in sqlca.sqlcode.
-void carrier_lookup(const rt::Integer& fmm_carrier, Carrier& carrier);
 
 // Where the finished printed schedule goes: the site library's output menu.
 // Tests put a recorder in its place.

@@ -1,7 +1,7 @@
 // The state's ASCII file of the blender schedule: one line per record, 35
 // fields separated by "*". Wholesale purchase records for the rows the driver
 // sends (or the one zero-activity record), then the retail purchase records
-// and the sales records, which the report selects itself at its end.
+// and the sales records, which the driver sends after them.
 #pragma once
 
 #include <array>
@@ -12,71 +12,49 @@
 
 namespace bdsched {
 
-// One retail purchase row of cursor c_rs_ascii_pur: that of the printed
-// schedule with the lifted product's tax class.
-struct RsAsciiPurchase {
-  rt::Char<30> dest_city;
-  rt::Char<2> dest_state;
-  rt::Char<30> origin_city;
-  rt::Char<2> origin_state;
-  rt::Integer fmd_invoice;
-  rt::Date fmd_date;
-  rt::Decimal<13, 2> fmmb_bl_vol;
-  rt::Char<30> carrier_name;
-  rt::Char<30> supply_name;
-  rt::Char<11> carrier_fed_id;
-  rt::Char<11> supply_fed_id;
-  rt::Char<5> ivh_prodtcl;
-  rt::Char<16> ivh_product;
-  RT_FIELDS(dest_city, dest_state, origin_city, origin_state, fmd_invoice, fmd_date, fmmb_bl_vol,
-            carrier_name, supply_name, carrier_fed_id, supply_fed_id, ivh_prodtcl, ivh_product)
-};
-
-// One sales row of cursor c_ascii_sales.
-struct AsciiSales {
-  rt::Integer fmd_invoice;
-  rt::Date fmd_date;
-  rt::Decimal<13, 2> fmdd_gross;
-  rt::Char<16> ivh_product;
-  rt::Char<30> pn_company;  // the carrier
-  rt::Char<11> pm_fed_id;   // the carrier's federal id
-  RT_FIELDS(fmd_invoice, fmd_date, fmdd_gross, ivh_product, pn_company, pm_fed_id)
-};
-
 class format_asciifile_report : public rt::Report {
  public:
   format_asciifile_report();
 
-  // Sends one wholesale purchase row; a row of fourteen NULLs is the
-  // zero-activity record.
-  void output(const WsPurchase& row);
+  // Sends one wholesale purchase row with its carrier; a row of fourteen
+  // NULLs is the zero-activity record.
+  void output(const WsPurchase& row, const Carrier& carrier);
+
+  // The records of the last-row section, which the driver sends after the
+  // wholesale rows: each retail purchase, then each sale.
+  void retail_purchase(const RsPurchase& lv_rec_rs_pur);
+  void sale(const Sales& lv_rec_sales);
 
  protected:
   void first_page_header() override;
   void every_row() override;
-  void last_row() override;
 
  private:
-  // One record's 35 fields, numbered from 1 as the state numbers them.
+  // One record's 35 fields, numbered from 1 as the state numbers them. One
+  // set serves every record in turn, so that its fields keep their storage.
   class Fields {
    public:
     std::string& operator[](int n) { return f_[size_t(n - 1)]; }
-    // The fields joined by "*": 34 of them, none before or after.
-    std::string line() const;
+    void clear();
+    // The fields joined by "*" into `out`: 34 of them, none before or after.
+    void join(std::string& out) const;
 
    private:
     std::array<std::string, 35> f_;
   };
 
   // The fields that every kind of record writes alike: the form and the
-  // filer (1 to 10, 12), the codes last set (6, 7) and the date stamp (35).
-  Fields common_fields();
+  // filer (1 to 10, 12), the codes last set (6, 7) and the date stamp (35),
+  // the others empty.
+  Fields& common_fields();
+  // Writes the record's line.
+  void write(const Fields& f);
   // The codes of a purchase record from the lifted product.
   void purchase_codes(const rt::Char<5>& ivh_prodtcl, const rt::Char<16>& ivh_product);
   // The codes of a sales record from the delivered product.
   void sales_codes(const rt::Char<16>& ivh_product);
 
-  WsPurchase row_;  // the row being written
+  const WsPurchase* row_ = nullptr;  // the row being written
 
   rt::Char<15> fein;
   rt::Char<15> lic;
@@ -84,8 +62,17 @@ class format_asciifile_report : public rt::Report {
   Carrier lv_carrier;
   rt::Char<2> lv_sch;
   rt::Char<3> miprod;
-  RsAsciiPurchase lv_rec_rs_pur;
-  AsciiSales lv_rec_sales;
+
+  // What stays the same from record to record, written once when the first
+  // page begins: the period's end, the filer's FEIN and license, the
+  // company's name and place as the records write them.
+  std::string period_end_, filer_fein_, license_;
+  std::string company_, bulk_storage_, city_, sales_city_, state_clipped_, state_;
+  // The date stamp of the day it was taken on.
+  int stamp_day_ = -1;
+  std::string stamp_;
+  Fields fields_;
+  std::string record_;
 };
 
 // A federal id as the state file writes it: a separator in the third

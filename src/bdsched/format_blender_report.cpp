@@ -4,7 +4,6 @@
 #include "bdsched/format_blender_report.h"
 
 #include "site/site.h"
-#include "sql/sql.h"
 
 namespace bdsched {
 namespace {
@@ -14,19 +13,6 @@ constexpr const char* kLandscape = "\x1b&l1O";
 
 constexpr const char* kGallons = "---,--#";
 constexpr const char* kTotal = "###,###";
-
-// c_rs_purchase: the retail purchases' select list before their tables.
-const std::string kRsPurchase =
-    "SELECT sys_zip.city dest_city, sys_zip.state dest_state, t2.city origin_city, "
-    "t2.state origin_state, fm_delivery.fmd_invoice, fm_delivery.fmd_date, "
-    "fm_mv_bal.fmmb_bl_vol, t3.pn_company carrier_name, t4.pn_company supply_name, "
-    "t5.pm_fed_id carrier_fed_id, t6.pm_fed_id supply_fed_id, b.ivh_product " +
-    std::string(kRsPurchaseTables);
-
-const char* const kCustomerLookup =
-    "SELECT ar_altname.an_name,   ar_altname.an_first_name,   ar_altname.an_company  FROM "
-    "fm_delivery,ar_altname WHERE fm_delivery.fmd_dest_code=ar_altname.an_customer AND "
-    "fm_delivery.fmd_invoice=?";
 
 }  // namespace
 
@@ -38,9 +24,11 @@ format_blender_report::format_blender_report()
               .page_length = 49},
              {.page_header = true}) {}
 
-void format_blender_report::output(const WsPurchase& row) {
-  row_ = row;
+void format_blender_report::output(const WsPurchase& row, const Carrier& carrier) {
+  row_ = &row;
+  lv_carrier = carrier;
   output_row();
+  row_ = nullptr;
 }
 
 void format_blender_report::page_header() {
@@ -156,12 +144,14 @@ void format_blender_report::print_purchase_line(
       .end();
 }
 
+// The carrier lookup of each row is folded into the wholesale select:
+// lv_carrier comes with the row.
 void format_blender_report::every_row() {
-  carrier_lookup(row_.fmm_carrier, lv_carrier);
-  print_purchase_line(lv_carrier.pn_company, lv_carrier.pm_fed_id, row_.origin_city,
-                      row_.origin_state, row_.dest_city, row_.dest_state, row_.pn_company,
-                      row_.pm_fed_id, row_.fml_date, row_.fmmb_dv_nbr, row_.fmmb_bl_vol);
-  total_gal = total_gal + row_.fmmb_bl_vol;
+  const WsPurchase& r = *row_;
+  print_purchase_line(lv_carrier.pn_company, lv_carrier.pm_fed_id, r.origin_city, r.origin_state,
+                      r.dest_city, r.dest_state, r.pn_company, r.pm_fed_id, r.fml_date,
+                      r.fmmb_dv_nbr, r.fmmb_bl_vol);
+  total_gal = total_gal + r.fmmb_bl_vol;
 }
 
 // "###,###" has no place for a sign and would print a negative total as a
@@ -174,61 +164,52 @@ void format_blender_report::print_total(const char* label, const rt::Decimal<13,
   print().col(130).text(label).col(150).value(total, mask).col(165).value(total, mask).end();
 }
 
-void format_blender_report::last_row() {
-  const rt::Params period = period_args();
+// A row of c_rs_purchase that passed the blend check: its purchase line, and
+// its gallons in the purchases total.
+void format_blender_report::retail_purchase(const RsPurchase& lv_rec_rs_pur) {
+  const RsPurchase& p = lv_rec_rs_pur;
+  print_purchase_line(p.carrier_name, p.carrier_fed_id, p.origin_city, p.origin_state, p.dest_city,
+                      p.dest_state, p.supply_name, p.supply_fed_id, p.fmd_date, p.fmd_invoice,
+                      p.fmmb_bl_vol);
+  total_gal = total_gal + p.fmmb_bl_vol;
+}
 
-  rt::Cursor c_rs_purchase;
-  c_rs_purchase.declare(kRsPurchase);
-  for (auto row : c_rs_purchase.each(period, rt::into(lv_rec_rs_pur))) {
-    blend_check(lv_rec_rs_pur.fmd_invoice);
-    if (rt::sqlca.sqlcode == rt::kNotFound) continue;
-    const RsPurchase& p = lv_rec_rs_pur;
-    print_purchase_line(p.carrier_name, p.carrier_fed_id, p.origin_city, p.origin_state,
-                        p.dest_city, p.dest_state, p.supply_name, p.supply_fed_id, p.fmd_date,
-                        p.fmd_invoice, p.fmmb_bl_vol);
-    total_gal = total_gal + p.fmmb_bl_vol;
-  }
+void format_blender_report::purchases_total() {
   print_total("Total Purchases:", total_gal);
   skip(2);
-
-  rt::Cursor c_ws_rs_sales;
-  c_ws_rs_sales.declare(kSales);
   lv_tot_sls_gal = 0;
-  Sales& s = lv_rec_sales;
-  for (auto row : c_ws_rs_sales.each(period, rt::into(s.fmd_invoice, s.fmd_date, s.fmdd_gross,
-                                                      s.ivh_product, s.pn_company, s.pm_fed_id))) {
-    blend_check(s.fmd_invoice);
-    if (rt::sqlca.sqlcode == rt::kNotFound) continue;
-    rt::select_one(kCustomerLookup, rt::args(s.fmd_invoice),
-                   rt::into(s.an_name, s.an_first_name, s.an_company), rt::ManyRows::First);
-    if (rt::sqlca.sqlcode == rt::kNotFound) {
-      // No customer row: a delivery into one of our own stores. Nothing of
-      // the sales row before may stand in the name.
-      s.an_name = "Retail Sale";
-      s.an_first_name.set_null();
-      s.an_company.set_null();
-    }
-    s.an_name = site::set_cust_name(s.an_name, s.an_first_name, s.an_company);
-    print()
-        .col(1)
-        .part(s.pn_company, 1, 12)
-        .col(16)
-        .part(s.pm_fed_id, 1, 10)
-        .col(30)
-        .text("J")
-        .col(74)
-        .value(s.an_name)
-        .col(120)
-        .value(s.fmd_date, "mm/dd/yyyy")
-        .col(130)
-        .value(s.fmd_invoice)
-        .col(150)
-        .value(s.fmdd_gross, kGallons)
-        .col(165)
-        .value(s.fmdd_gross, kGallons)
-        .end();
-    lv_tot_sls_gal = lv_tot_sls_gal + s.fmdd_gross;
-  }
+}
+
+// A row of c_ws_rs_sales that passed the blend check. The customer lookup of each sale is folded
+// into the select: the names come with the row, NULL when there is no customer.
+void format_blender_report::sale(const Sales& lv_rec_sales, const rt::Integer& an_customer) {
+  const Sales& s = lv_rec_sales;
+  // No customer row: a delivery into one of our own stores.
+  an_name = s.an_name;
+  if (an_customer.is_null()) an_name = "Retail Sale";
+  an_name = site::set_cust_name(an_name, s.an_first_name, s.an_company);
+  print()
+      .col(1)
+      .part(s.pn_company, 1, 12)
+      .col(16)
+      .part(s.pm_fed_id, 1, 10)
+      .col(30)
+      .text("J")
+      .col(74)
+      .value(an_name)
+      .col(120)
+      .value(s.fmd_date, "mm/dd/yyyy")
+      .col(130)
+      .value(s.fmd_invoice)
+      .col(150)
+      .value(s.fmdd_gross, kGallons)
+      .col(165)
+      .value(s.fmdd_gross, kGallons)
+      .end();
+  lv_tot_sls_gal = lv_tot_sls_gal + s.fmdd_gross;
+}
+
+void format_blender_report::last_row() {
   print_total("Total Sales:", lv_tot_sls_gal);
 }
 

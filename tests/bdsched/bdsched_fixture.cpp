@@ -137,8 +137,8 @@ std::string rows_of(const Delivery& d) {
   return s;
 }
 
-BdschedTest::BdschedTest() {
-  add(kCompany);
+BdschedTest::BdschedTest(bool company_rows) {
+  if (company_rows) add(kCompany);
   rt::set_clock([] {
     return std::chrono::sys_days{std::chrono::year{2027} / 1 / 5} + std::chrono::hours{12};
   });
@@ -161,6 +161,7 @@ BdschedTest::BdschedTest() {
     out_.rows = rows.is_null() ? -1 : long(rows.get());
     out_.text = text;
     out_.printed = lines_of(file.clipped());
+    out_.printed_text = text_of(file.clipped());
     out_.line22 = vt.line(22);
     out_.line23 = vt.line(23);
     std::filesystem::remove(file.clipped());

@@ -90,12 +90,15 @@ struct Outputs {
   long rows = -1;                    // the row count it was given
   std::string text;                  // and its text
   std::vector<std::string> printed;  // the printed schedule's lines
+  std::string printed_text;          // and the whole file, byte for byte
   std::string line22, line23;        // the message line and line 23 at the hand-over
 };
 
 class BdschedTest : public ::testing::TestWithParam<testdb::Backend> {
  protected:
-  BdschedTest();
+  // `company_rows`: the fixture's company, filer, places, vendors, customers
+  // and products; a test that brings its own reference rows goes without.
+  explicit BdschedTest(bool company_rows = true);
   ~BdschedTest() override;
 
   // Adds rows to the database.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 namespace bdsched::testing {
 
@@ -26,6 +27,11 @@ std::vector<std::string> lines_of(const std::string& path) {
   std::string l;
   while (std::getline(in, l)) out.push_back(l);
   return out;
+}
+
+std::string text_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool file_exists(const std::string& path) {

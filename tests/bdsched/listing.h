@@ -17,6 +17,8 @@ std::string at(std::initializer_list<std::pair<int, std::string>> pieces);
 
 // The lines of a file; empty when the file is missing.
 std::vector<std::string> lines_of(const std::string& path);
+// The whole file as it stands; empty when it is missing.
+std::string text_of(const std::string& path);
 bool file_exists(const std::string& path);
 
 // Rows of one delivery may come in any order: each run of lines that share

@@ -1,0 +1,124 @@
+// The differential test of bdsched's report run: seeded, generated months
+// (bench/month.h) with the awkward cases in them, run through the program
+// as a clerk runs it and through the reference, the row-by-row statements as
+// the program first ran them (reference_run.h). The state file and the
+// printed schedule must be the same, byte for byte, and so must the row
+// count handed to the output menu.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bdsched/bdsched_fixture.h"
+#include "bdsched/reference_run.h"
+#include "month.h"
+#include "schema/schema.h"
+#include "sql/sql.h"
+
+namespace bdsched::testing {
+namespace {
+
+// Names the first line where two texts part, with both lines.
+void expect_same_text(const std::string& actual, const std::string& expected,
+                      const std::string& what) {
+  if (actual == expected) return;
+  size_t line = 1, start = 0;
+  for (size_t i = 0; i < actual.size() && i < expected.size() && actual[i] == expected[i]; ++i)
+    if (actual[i] == '\n') {
+      ++line;
+      start = i + 1;
+    }
+  auto line_at = [&](const std::string& s) {
+    size_t end = s.find('\n', start);
+    return start > s.size() ? std::string("(none)") : s.substr(start, end - start);
+  };
+  ADD_FAILURE() << what << " differs from the reference at line " << line << " (" << actual.size()
+                << " bytes against " << expected.size() << ")\n"
+                << "  program:   " << line_at(actual) << "\n"
+                << "  reference: " << line_at(expected);
+}
+
+class Differential : public BdschedTest {
+ protected:
+  Differential() : BdschedTest(/*company_rows=*/false) {}
+
+  void load(const bench::MonthOptions& month) {
+    std::string clear;
+    for (const std::string& t : schema::table_names()) clear += "DELETE FROM " + t + ";\n";
+    add(clear);
+    add(bench::month_sql(month));
+  }
+};
+
+// The parameters a clerk types: a month and its codes, codes in lower case
+// or entered twice, fields left empty (NULL), periods across the month's
+// ends and one without any movement (the zero-activity record).
+struct Case {
+  bench::MonthOptions month;
+  std::vector<Parameters> runs;
+};
+
+TEST_P(Differential, GeneratedMonthsGiveTheReferenceBytes) {
+  const std::vector<Case> cases = {
+      {{.deliveries = 400, .seed = 1, .awkward = true},
+       {{"state.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"},
+        {"state.txt", "10/31/2026", "11/02/2026", "b05", "b20", "b05", "d20"}}},
+      {{.deliveries = 300, .seed = 2, .awkward = true},
+       {{"state.txt", "11/01/2026", "11/30/2026", "B20", "", "D05", "B20"},
+        {"state.txt", "11/29/2026", "12/31/2026", "B05", "B20", "D05", "D20"}}},
+      {{.deliveries = 300, .seed = 3, .awkward = true},
+       {{"state.txt", "11/10/2026", "11/20/2026", "D20", "D05", "B20", "B05"},
+        {"state.txt", "12/10/2026", "12/31/2026", "B05", "B20", "D05", "D20"}}},
+      {{.deliveries = 400, .seed = 4, .awkward = false},
+       {{"state.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"}}},
+  };
+  for (const Case& c : cases) {
+    load(c.month);
+    for (const Parameters& p : c.runs) {
+      SCOPED_TRACE("month of seed " + std::to_string(c.month.seed) + ", period " + p.begdate +
+                   " to " + p.enddate + ", codes " + p.prod1 + " " + p.prod2 + " " + p.prod3 + " " +
+                   p.prod4);
+      Outputs out = run(p);
+      ASSERT_TRUE(out.handed_over);
+      const std::string state = text_of(db.dir() + "/" + p.path);
+      // The parameters as the screen gave them to the program.
+      const RecParm parm = mv_rec_parm;
+      const std::string ref_state = db.dir() + "/reference-state.txt";
+      const std::string ref_printed = db.dir() + "/reference-printed.txt";
+      long ref_rows = reference::report_run(parm, ref_state, ref_printed);
+
+      EXPECT_EQ(out.rows, ref_rows);
+      expect_same_text(state, text_of(ref_state), "the state file");
+      expect_same_text(out.printed_text, text_of(ref_printed), "the printed schedule");
+      EXPECT_FALSE(state.empty());
+    }
+  }
+}
+
+// Two runs of the same month give the same files, and so does the same
+// month on the other backend: the rows of one delivery come in a fixed
+// order, whatever the engine.
+TEST_P(Differential, TheSameMonthGivesTheSameFilesTwiceAndOnEitherBackend) {
+  const bench::MonthOptions month{.deliveries = 300, .seed = 5, .awkward = true};
+  const Parameters p{"state.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"};
+  load(month);
+  Outputs first = run(p);
+  const std::string first_state = text_of(db.dir() + "/state.txt");
+  ASSERT_GT(first.rows, 0);
+  Outputs second = run(p);
+  expect_same_text(text_of(db.dir() + "/state.txt"), first_state, "the second state file");
+  expect_same_text(second.printed_text, first.printed_text, "the second printed schedule");
+
+  if (GetParam() != testdb::Backend::Postgres) return;
+  testdb::TestDatabase sqlite(testdb::Backend::SQLite);
+  load(month);
+  Outputs on_sqlite = run(p);
+  expect_same_text(text_of(db.dir() + "/state.txt"), first_state, "the state file on SQLite");
+  expect_same_text(on_sqlite.printed_text, first.printed_text, "the printed schedule on SQLite");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Differential, ::testing::ValuesIn(testdb::backends()),
+                         testdb::param_name);
+
+}  // namespace
+}  // namespace bdsched::testing
