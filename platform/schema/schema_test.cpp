@@ -2,10 +2,10 @@
 // SQLite file, and a new database on the PostgreSQL test server when one is
 // named, reached through DATABASE_URL. dbinit runs as the built program: it creates the
 // tables, refuses a database that has them, replaces them on request and
-// loads the demo month. The demo month is then read with the blender
-// schedule's own selects and the pump maintenance's query, to show that each
-// program finds real rows in it: blends and deliveries that are no blend,
-// retail purchases, sales, and the dozen pumps in order.
+// loads the demo month. The demo month's own properties are checked here
+// (the company's place, the site parameters, descriptions longer than their
+// fields, whole blend formulas); the programs' selects over it are tested
+// through the programs (tests/bdsched, tests/dispmnt).
 #include "schema/schema.h"
 
 #include <gtest/gtest.h>
@@ -36,199 +36,6 @@ const std::set<std::string> kTables = {
     "p_vendor",        "inv_header", "inv_bilmat",   "inv_master",  "tx_use_g",   "fm_movement",
     "fm_terminal",     "fm_lading",  "fm_mv_bal",    "fm_delivery", "fm_delvr_d", "fm_tank",
     "rs_pumpcls",      "rs_pump",    "rs_pump_audit"};
-
-// --- the statements of the programs, as they write them --------------------
-
-constexpr const char* kWsPurchase =
-    "SELECT DISTINCT t1.city dest_city, t1.state dest_state, t2.city origin_city, "
-    "t2.state origin_state, fm_lading.fml_date, fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_vol, "
-    "fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_movement, fm_movement.fmm_carrier, "
-    "p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl, b.ivh_product "
-    "FROM ar_altname, sys_zip t1, sys_zip t2, fm_mv_bal, fm_movement, fm_lading, fm_terminal, "
-    "inv_header a, inv_header b, p_altname, p_vendor, fm_delivery "
-    "WHERE ar_altname.an_customer=fm_delivery.fmd_dest_code "
-    "AND t1.zip_code=ar_altname.an_zip_code AND t2.zip_code=fm_terminal.fmt_zip_code "
-    "AND fm_delivery.fmd_movement=fm_mv_bal.fmmb_movement "
-    "AND fm_delivery.fmd_invoice=fm_mv_bal.fmmb_dv_nbr "
-    "AND fm_mv_bal.fmmb_movement=fm_movement.fmm_movement "
-    "AND fm_mv_bal.fmmb_movement=fm_lading.fml_movement "
-    "AND fm_mv_bal.fmmb_bl_nbr=fm_lading.fml_bl_nbr AND fm_mv_bal.fmmb_dv_prodlnk=a.ivh_link "
-    "AND fm_mv_bal.fmmb_bl_prodlnk=b.ivh_link AND p_altname.pn_vendor=p_vendor.pm_vendor "
-    "AND fm_lading.fml_terminal=fm_terminal.fmt_code "
-    "AND fm_lading.fml_vendor=p_altname.pn_vendor "
-    "AND fm_lading.fml_date BETWEEN ? AND ? AND a.ivh_product IN (?,?,?,?) "
-    "ORDER BY fm_mv_bal.fmmb_dv_nbr";
-
-constexpr const char* kBlendCheck =
-    "SELECT fm_mv_bal.fmmb_dv_prodlnk,   COUNT(*)  FROM fm_mv_bal,inv_bilmat WHERE "
-    "fm_mv_bal.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk AND "
-    "fm_mv_bal.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk  AND fm_mv_bal.fmmb_dv_nbr=?  GROUP BY 1 "
-    "HAVING COUNT(*) > 1";
-
-constexpr const char* kRsPurchase =
-    "SELECT sys_zip.city dest_city, sys_zip.state dest_state, t2.city origin_city, "
-    "t2.state origin_state, fm_delivery.fmd_invoice, fm_delivery.fmd_date, "
-    "fm_mv_bal.fmmb_bl_vol, t3.pn_company carrier_name, t4.pn_company supply_name, "
-    "t5.pm_fed_id carrier_fed_id, t6.pm_fed_id supply_fed_id, b.ivh_product "
-    "FROM sys_zip, sys_zip t2, fm_delivery, p_altname t3, p_altname t4, p_vendor t5, "
-    "p_vendor t6, fm_movement, fm_lading, fm_terminal, inv_header a, inv_header b, fm_mv_bal, "
-    "sys_prft_ctr "
-    "WHERE sys_zip.zip_code=sys_prft_ctr.prft_zip_code "
-    "AND sys_prft_ctr.prft_ctr=fm_delivery.fmd_dest_code "
-    "AND t2.zip_code=fm_terminal.fmt_zip_code AND fm_lading.fml_terminal=fm_terminal.fmt_code "
-    "AND fm_delivery.fmd_movement=fm_lading.fml_movement "
-    "AND fm_lading.fml_movement=fm_mv_bal.fmmb_movement "
-    "AND fm_mv_bal.fmmb_bl_nbr=fm_lading.fml_bl_nbr "
-    "AND fm_mv_bal.fmmb_dv_nbr=fm_delivery.fmd_invoice AND t3.pn_vendor=t5.pm_vendor "
-    "AND t4.pn_vendor=t6.pm_vendor AND t3.pn_vendor=fm_movement.fmm_carrier "
-    "AND t4.pn_vendor=fm_lading.fml_vendor AND fm_movement.fmm_movement=fm_delivery.fmd_movement "
-    "AND fm_delivery.fmd_date BETWEEN ? AND ? AND a.ivh_link=fm_mv_bal.fmmb_dv_prodlnk "
-    "AND b.ivh_link=fm_mv_bal.fmmb_bl_prodlnk AND a.ivh_product IN (?,?,?,?) "
-    "AND fm_delivery.fmd_dest_flag='I' "
-    "ORDER BY fm_delivery.fmd_invoice";
-
-constexpr const char* kSales =
-    "SELECT fm_delivery.fmd_invoice, fm_delivery.fmd_date, fm_delvr_d.fmdd_gross, "
-    "inv_header.ivh_product, p_altname.pn_company, p_vendor.pm_fed_id "
-    "FROM fm_delivery, fm_delvr_d, inv_header, p_altname, p_vendor, fm_movement "
-    "WHERE fm_delivery.fmd_invoice=fm_delvr_d.fmdd_invoice "
-    "AND fm_delvr_d.fmdd_prodlnk=inv_header.ivh_link AND p_altname.pn_vendor=p_vendor.pm_vendor "
-    "AND p_altname.pn_vendor=fm_movement.fmm_carrier "
-    "AND fm_movement.fmm_movement=fm_delivery.fmd_movement "
-    "AND fm_delivery.fmd_date BETWEEN ? AND ? AND inv_header.ivh_product IN (?,?,?,?) "
-    "ORDER BY 1";
-
-constexpr const char* kCustomer =
-    "SELECT ar_altname.an_name,   ar_altname.an_first_name,   ar_altname.an_company  FROM "
-    "fm_delivery,ar_altname WHERE fm_delivery.fmd_dest_code=ar_altname.an_customer AND "
-    "fm_delivery.fmd_invoice=?";
-
-constexpr const char* kCompany =
-    "SELECT co_company_name.*,   sys_zip.city,   sys_zip.state  FROM co_company_name,sys_zip "
-    "WHERE co_company_name.con_zip_code=sys_zip.zip_code";
-
-constexpr const char* kPumpQueryHead =
-    "select rs_pump.* from rs_pump, inv_header where rs_pump.rspf_prodlnk = inv_header.ivh_link "
-    "and ";
-constexpr const char* kPumpQueryTail = " order by rspf_prft_ctr, rspf_pumpnum";
-
-constexpr const char* kBlendSource =
-    "SELECT ivh_desc  FROM inv_header,rs_pump WHERE inv_header.ivh_link=rs_pump.rspf_prodlnk "
-    "AND rs_pump.rspf_pumpnum=?  AND rs_pump.rspf_prft_ctr=? ";
-
-// --- rows as the programs hold them ------------------------------------------
-
-struct WsPurchase {
-  rt::Char<30> dest_city;
-  rt::Char<2> dest_state;
-  rt::Char<30> origin_city;
-  rt::Char<2> origin_state;
-  rt::Date fml_date;
-  rt::Integer fmmb_dv_nbr;
-  rt::Decimal<13, 2> fmmb_dv_vol;
-  rt::Decimal<13, 2> fmmb_bl_vol;
-  rt::Integer fmmb_movement;
-  rt::Integer fmm_carrier;
-  rt::Char<30> pn_company;
-  rt::Char<11> pm_fed_id;
-  rt::Char<5> ivh_prodtcl;
-  rt::Char<16> ivh_product;
-  RT_FIELDS(dest_city, dest_state, origin_city, origin_state, fml_date, fmmb_dv_nbr, fmmb_dv_vol,
-            fmmb_bl_vol, fmmb_movement, fmm_carrier, pn_company, pm_fed_id, ivh_prodtcl,
-            ivh_product)
-};
-
-struct RsPurchase {
-  rt::Char<30> dest_city;
-  rt::Char<2> dest_state;
-  rt::Char<30> origin_city;
-  rt::Char<2> origin_state;
-  rt::Integer fmd_invoice;
-  rt::Date fmd_date;
-  rt::Decimal<13, 2> fmmb_bl_vol;
-  rt::Char<30> carrier_name;
-  rt::Char<30> supply_name;
-  rt::Char<11> carrier_fed_id;
-  rt::Char<11> supply_fed_id;
-  rt::Char<16> ivh_product;
-  RT_FIELDS(dest_city, dest_state, origin_city, origin_state, fmd_invoice, fmd_date, fmmb_bl_vol,
-            carrier_name, supply_name, carrier_fed_id, supply_fed_id, ivh_product)
-};
-
-struct Sale {
-  rt::Integer fmd_invoice;
-  rt::Date fmd_date;
-  rt::Decimal<13, 2> fmdd_gross;
-  rt::Char<16> ivh_product;
-  rt::Char<30> pn_company;
-  rt::Char<11> pm_fed_id;
-  RT_FIELDS(fmd_invoice, fmd_date, fmdd_gross, ivh_product, pn_company, pm_fed_id)
-};
-
-struct Company {
-  rt::Char<30> con_name, c2, c3, c4;
-  rt::Char<10> con_zip_code;
-  rt::Char<14> c6, c7;
-  rt::Char<30> c8;
-  rt::Char<40> c9, c10;
-  rt::Char<1> c11;
-  rt::Char<10> c12;
-  rt::Integer c13;
-  rt::Char<14> c14, c15;
-  RT_FIELDS(con_name, c2, c3, c4, con_zip_code, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15)
-};
-
-// The pump row with the types of the pump maintenance, fetched positionally.
-struct Pump {
-  rt::SmallInt rspf_prft_ctr, rspf_pumpnum, rspf_pumpseq;
-  rt::Char<10> rspf_make, rspf_model;
-  rt::Char<3> rspf_pos_xref;
-  rt::Char<5> rspf_uo_measure;
-  rt::Decimal<13, 2> rspf_unit_fraction;
-  rt::Char<5> rspf_class;
-  rt::Decimal<8, 4> rspf_cur_price;
-  rt::Char<20> rspf_serial_nbr;
-  rt::Integer rspf_prodlnk;
-  rt::Char<5> rspf_tank_nbr;
-  rt::Char<8> rspf_use_g;
-  rt::Decimal<17, 2> rspf_roll_gal, rspf_roll_dol;
-  rt::Decimal<19, 2> rspf_last_gal, rspf_last_dol;
-  rt::Decimal<8, 4> rspf_last_price;
-  rt::Char<1> rspf_blend;
-  rt::SmallInt rspf_blnd_pumpnum1, rspf_blnd_pumpseq1, rspf_blnd_perc1;
-  rt::SmallInt rspf_blnd_pumpnum2, rspf_blnd_pumpseq2, rspf_blnd_perc2;
-  rt::SmallInt rspf_blnd_pumpnum3, rspf_blnd_pumpseq3, rspf_blnd_perc3;
-  RT_FIELDS(rspf_prft_ctr, rspf_pumpnum, rspf_pumpseq, rspf_make, rspf_model, rspf_pos_xref,
-            rspf_uo_measure, rspf_unit_fraction, rspf_class, rspf_cur_price, rspf_serial_nbr,
-            rspf_prodlnk, rspf_tank_nbr, rspf_use_g, rspf_roll_gal, rspf_roll_dol, rspf_last_gal,
-            rspf_last_dol, rspf_last_price, rspf_blend, rspf_blnd_pumpnum1, rspf_blnd_pumpseq1,
-            rspf_blnd_perc1, rspf_blnd_pumpnum2, rspf_blnd_pumpseq2, rspf_blnd_perc2,
-            rspf_blnd_pumpnum3, rspf_blnd_pumpseq3, rspf_blnd_perc3)
-};
-
-// The parameters of a schedule run over the demo month with the four blend codes.
-struct Period {
-  rt::Date begdate = rt::Date::mdy(11, 1, 2026);
-  rt::Date enddate = rt::Date::mdy(11, 30, 2026);
-  rt::Char<10> prod1 = "B05", prod2 = "B20", prod3 = "D05", prod4 = "D20";
-  RT_FIELDS(begdate, enddate, prod1, prod2, prod3, prod4)
-};
-
-// Deliveries whose rows pass the blend check and those whose rows do not.
-struct Outcome {
-  std::set<long long> blends, no_blends;
-  int rows_passed = 0;
-};
-
-void blend_check(const rt::Integer& delivery, Outcome& out) {
-  rt::select_one(kBlendCheck, rt::args(delivery), {});
-  if (rt::sqlca.sqlcode == 0) {
-    out.blends.insert(delivery.get());
-    ++out.rows_passed;
-  } else {
-    out.no_blends.insert(delivery.get());
-  }
-}
 
 // --- running dbinit ------------------------------------------------------------
 
@@ -539,104 +346,50 @@ TEST_P(SchemaTest, PumpAndCompanyColumnsStandInTheirOrderWithTheirTypes) {
   }
 }
 
-// --- the demo month through the programs' statements -------------------------------
+// --- the demo month ------------------------------------------------------------------
 
 class DemoMonth : public ::testing::TestWithParam<testdb::Backend> {
  protected:
   void SetUp() override { ASSERT_EQ(schema::load_demo(), 0) << rt::sqlca.sqlerrm; }
   rt::FaultTrap trap_;  // a failing statement fails the test instead of ending it
   testdb::TestDatabase db_{GetParam(), testdb::Contents::Schema};
-  Period period_;
 };
 
-TEST_P(DemoMonth, WholesalePurchasesPassAndFailTheBlendCheck) {
-  rt::Cursor c_ws_purchase;
-  c_ws_purchase.declare(kWsPurchase);
-  WsPurchase row;
-  Outcome out;
-  for ([[maybe_unused]] auto& r : c_ws_purchase.each(rt::args(period_), rt::into(row)))
-    blend_check(row.fmmb_dv_nbr, out);
-
-  // Blended on the truck from diesel and B100: two balance lines each.
-  EXPECT_EQ(out.blends, (std::set<long long>{310001, 310002, 310003, 310004, 310005}));
-  EXPECT_EQ(out.rows_passed, 10);
-  // Bought blended at the terminal: one balance line. Plain diesel (310007)
-  // and October's blend (309990) are not selected at all.
-  EXPECT_EQ(out.no_blends, (std::set<long long>{310006}));
-}
-
-TEST_P(DemoMonth, RetailPurchasesAndSalesExist) {
-  rt::Cursor c_rs_purchase;
-  c_rs_purchase.declare(kRsPurchase);
-  RsPurchase pur;
-  Outcome purchases;
-  for ([[maybe_unused]] auto& r : c_rs_purchase.each(rt::args(period_), rt::into(pur)))
-    blend_check(pur.fmd_invoice, purchases);
-  EXPECT_EQ(purchases.blends, (std::set<long long>{310008}));
-  EXPECT_EQ(purchases.no_blends, (std::set<long long>{310009}));
-
-  rt::Cursor c_ws_rs_sales;
-  c_ws_rs_sales.declare(kSales);
-  Sale sale;
-  Outcome sales;
-  std::set<long long> retail_sales;  // no customer row: the schedule prints "Retail Sale"
-  for ([[maybe_unused]] auto& r : c_ws_rs_sales.each(rt::args(period_), rt::into(sale))) {
-    blend_check(sale.fmd_invoice, sales);
-    if (rt::sqlca.sqlcode != 0) continue;
-    rt::Char<30> an_name, an_first_name, an_company;
-    rt::select_one(kCustomer, rt::args(sale.fmd_invoice),
-                   rt::into(an_name, an_first_name, an_company));
-    if (rt::sqlca.sqlcode == rt::kNotFound) retail_sales.insert(sale.fmd_invoice.get());
-  }
-  EXPECT_EQ(sales.blends, (std::set<long long>{310001, 310002, 310004, 310005, 310008}));
-  EXPECT_EQ(sales.no_blends, (std::set<long long>{310006, 310009}));
-  EXPECT_EQ(retail_sales, (std::set<long long>{310008}));
-}
-
-TEST_P(DemoMonth, PumpQueryFindsTheDozenPumpsInOrder) {
-  rt::Cursor c_maint;
-  c_maint.declare(std::string(kPumpQueryHead) + "1=1" + kPumpQueryTail);
-  Pump pump;
-  std::vector<std::pair<int, int>> keys;
-  std::vector<Pump> blend_pumps;
-  for ([[maybe_unused]] auto& r : c_maint.each({}, rt::into(pump))) {
-    keys.emplace_back(pump.rspf_prft_ctr.get(), pump.rspf_pumpnum.get());
-    if (pump.rspf_blend == "Y") blend_pumps.push_back(pump);
-  }
-  EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{2, 1},
-                                                    {2, 2},
-                                                    {2, 3},
-                                                    {2, 4},
-                                                    {2, 5},
-                                                    {2, 6},
-                                                    {2, 7},
-                                                    {3, 1},
-                                                    {3, 2},
-                                                    {3, 3},
-                                                    {3, 4},
-                                                    {3, 5}}));
-
-  // Each blend pump's formula adds up to 100 and names pumps of its own
-  // profit center, whose products the blend screen can show.
-  ASSERT_EQ(blend_pumps.size(), 2u);
-  for (const Pump& p : blend_pumps) {
-    rt::Numeric total = p.rspf_blnd_perc1 + p.rspf_blnd_perc2 + p.rspf_blnd_perc3;
-    EXPECT_TRUE(total == 100) << p.rspf_prft_ctr.get() << "/" << p.rspf_pumpnum.get();
-    for (const rt::SmallInt* source : {&p.rspf_blnd_pumpnum1, &p.rspf_blnd_pumpnum2}) {
-      rt::Char<80> desc;
-      rt::select_one(kBlendSource, rt::args(*source, p.rspf_prft_ctr), rt::into(desc));
-      EXPECT_EQ(rt::sqlca.sqlcode, 0) << "source pump of " << p.rspf_pumpnum.get();
+// The blend pumps' formulas add up to 100 and name pumps of their own
+// store that sell a product with a header, so that the blend screen can show
+// them.
+TEST_P(DemoMonth, BlendPumpsHaveWholeFormulas) {
+  rt::Cursor blends;
+  blends.declare(
+      "SELECT rspf_prft_ctr, rspf_pumpnum, rspf_blnd_perc1 + rspf_blnd_perc2 + rspf_blnd_perc3, "
+      "rspf_blnd_pumpnum1, rspf_blnd_pumpnum2 FROM rs_pump WHERE rspf_blend = 'Y' "
+      "ORDER BY 1, 2");
+  rt::SmallInt pc, pump, total, source1, source2;
+  int found = 0;
+  for ([[maybe_unused]] auto& r : blends.each({}, rt::into(pc, pump, total, source1, source2))) {
+    ++found;
+    EXPECT_TRUE(total == 100) << pc.get() << "/" << pump.get();
+    for (const rt::SmallInt* source : {&source1, &source2}) {
+      rt::Char<40> desc;
+      rt::select_one(
+          "SELECT ivh_desc FROM inv_header, rs_pump WHERE ivh_link = rspf_prodlnk "
+          "AND rspf_pumpnum = ? AND rspf_prft_ctr = ?",
+          rt::args(*source, pc), rt::into(desc));
+      EXPECT_EQ(rt::sqlca.sqlcode, 0) << "source pump of " << pc.get() << "/" << pump.get();
     }
   }
+  EXPECT_EQ(found, 2);
 }
 
 TEST_P(DemoMonth, CompanyRowSiteParametersAndDescriptions) {
-  Company company;
-  rt::Char<30> city;
+  // The company's zip code is on file, in Michigan.
+  rt::Char<30> name;
   rt::Char<2> state;
-  rt::select_one(kCompany, {}, rt::into(company, city, state));
+  rt::select_one(
+      "SELECT con_name, state FROM co_company_name, sys_zip WHERE con_zip_code = zip_code", {},
+      rt::into(name, state));
   ASSERT_EQ(rt::sqlca.sqlcode, 0);
-  EXPECT_FALSE(company.con_name.is_blank());
+  EXPECT_FALSE(name.is_blank());
   EXPECT_EQ(state.clipped(), "MI");
 
   for (int number : {9008, 10004}) {

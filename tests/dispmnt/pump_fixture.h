@@ -72,8 +72,10 @@ INSERT INTO rs_pump VALUES
 
 class PumpTest : public ::testing::TestWithParam<testdb::Backend> {
  protected:
-  PumpTest() {
-    db.exec(kRows);
+  // `demo`: the demo month's stores and pumps instead of the fixture's.
+  explicit PumpTest(bool demo = false)
+      : db(GetParam(), demo ? testdb::Contents::Demo : testdb::Contents::Schema) {
+    if (!demo) db.exec(kRows);
     prepare_run(DUNMARIS_SOURCE_DIR "/src/dispmnt/help.hlp");
   }
 
@@ -145,7 +147,7 @@ class PumpTest : public ::testing::TestWithParam<testdb::Backend> {
     return r.rspf_prft_ctr.to_text() + "/" + r.rspf_pumpnum.to_text();
   }
 
-  testdb::TestDatabase db{GetParam()};
+  testdb::TestDatabase db;
   rt::VirtualTerminal vt;
   rt::ScreenSession session{vt};
   rt::FaultTrap trap;
