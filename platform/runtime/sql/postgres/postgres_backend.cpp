@@ -72,11 +72,15 @@ constexpr const char* kCursorName = "dunmaris_rows";
 
 // Settings every connection runs with: dates as yyyy-mm-dd, a backslash in a
 // literal read as itself (the regular expressions of `matches` rely on it),
-// and the bound on lock waits.
+// the bound on lock waits, and forward cursors planned for all their rows.
+// A forward cursor is read to its end (a report, a lookup list); planned for
+// its first tenth, as the server plans a cursor by default, the report's
+// selects took four times as long to plan (half a second each) for plans
+// that suit only their first rows.
 std::string session_settings() {
   long long ms = std::max<long long>(1, lock_wait_limit().count());  // 0 would wait for ever
   return "SET DateStyle = ISO; SET standard_conforming_strings = on; SET lock_timeout = '" +
-         std::to_string(ms) + "ms'";
+         std::to_string(ms) + "ms'; SET cursor_tuple_fraction = 1.0";
 }
 
 struct ClearResult {
