@@ -104,10 +104,11 @@ std::function<void(bool waiting)> on_lock_wait(std::function<void(bool waiting)>
 // report run never mixes two states of the tables; other users go on saving
 // meanwhile and their changes are seen after it ends. It only reads: a write
 // in it fails (on PostgreSQL, as any error there, it also ends the reads of
-// the snapshot: the statements after it fail until it ends). On PostgreSQL it is a READ ONLY REPEATABLE READ transaction,
-// and cursors opened in it stream on the one connection (a cursor of the
-// snapshot ends with it); on SQLite it is one read transaction, which WAL
-// journal mode keeps from holding up writers.
+// the snapshot: the statements after it fail until it ends). On PostgreSQL it is a READ ONLY
+// REPEATABLE READ transaction, and cursors opened in it stream on the one connection (a cursor of
+// the snapshot ends with it), and the server plans its statements as reads of whole periods (hash
+// and merge joins, no nested loops); on SQLite it is one read transaction, which WAL journal mode
+// keeps from holding up writers.
 //
 //   {
 //     rt::ReadSnapshot lv_snapshot;

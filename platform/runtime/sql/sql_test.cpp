@@ -1093,6 +1093,33 @@ TEST_P(Sql, ReadSnapshotSeesOneStateWhileOthersSave) {
   EXPECT_EQ(sqlca.sqlerrd2, 20);
 }
 
+// On the server a snapshot's statements are planned as reads of whole
+// periods, without nested loops; the statements after it, and those of a
+// write transaction, plan as before (a pump's single-row reads want them).
+TEST_P(Sql, SnapshotPlansWithoutNestedLoopsForItsTimeOnly) {
+  if (!postgres()) return;  // SQLite has only nested loops
+  Char<5> setting;
+  auto nested_loops = [&] {
+    EXPECT_EQ(select_one("SELECT current_setting('enable_nestloop')", {}, into(setting)), 0);
+    return setting.clipped();
+  };
+  EXPECT_EQ(nested_loops(), "on");
+  {
+    ReadSnapshot snapshot;
+    EXPECT_EQ(nested_loops(), "off");
+    {
+      ReadSnapshot inner;  // joins it
+      EXPECT_EQ(nested_loops(), "off");
+    }
+    EXPECT_EQ(nested_loops(), "off");
+  }
+  EXPECT_EQ(nested_loops(), "on");
+  {
+    Transaction t;
+    EXPECT_EQ(nested_loops(), "on");
+  }
+}
+
 TEST_P(Sql, TransactionCommitsOrRollsBackAsAWhole) {
   auto other = other_user();
   ASSERT_NE(other, nullptr);

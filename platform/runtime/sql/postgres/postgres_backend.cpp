@@ -723,8 +723,18 @@ class PgBackend : public Backend {
     if (!c) return server_->closed();
     // A snapshot's reads all see the state of its start: REPEATABLE READ
     // takes it at the first statement, which follows at once.
+    //
+    // A snapshot is a report run, whose selects read a whole period and join
+    // many tables on several columns at once. The server puts the rows of
+    // such a join at one (it multiplies the columns' chances as if they were
+    // unrelated) and then picks nested loops, which read one side again for
+    // every row of the other: the wholesale select of a month of 200,000
+    // deliveries took 37 s that way, 3.6 s with hash and merge joins. Its
+    // statements are therefore planned without nested loops, for the
+    // transaction only (SET LOCAL): the statements after it plan as before.
     const char* text = kind == TransactionKind::Snapshot
-                           ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1"
+                           ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; "
+                             "SET LOCAL enable_nestloop = off; SELECT 1"
                            : "BEGIN";
     Result r(PQexec(c, text));
     if (!succeeded(r.get())) {
