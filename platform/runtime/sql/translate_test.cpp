@@ -240,7 +240,7 @@ TEST(OpenBackend, FailuresShowNoPassword) {
       {"postgresql://clerk:s3cret@127.0.0.1:1/dunmaris?nosuchoption=1",
        "postgresql://clerk:***@127.0.0.1:1/dunmaris?nosuchoption=1: "},
       {"postgresql://clerk:s3cret@[::1/dunmaris", "postgresql://clerk:***@[::1/dunmaris: "},
-      {"mysql://clerk:s3cret@localhost/dunmaris", "unsupported database URL: "},
+      {"odbc://clerk:s3cret@localhost/dunmaris", "unsupported database URL: "},
   };
   for (const Case& c : cases) {
     Status s = 0;
