@@ -38,6 +38,14 @@ inline std::string sh_quoted(const std::string& s) {
   return out + "'";
 }
 
+// Runs a shell command for its effect only: a key sent to a session that
+// has ended, or a server already gone, shows in what the test reads next.
+// (A (void) cast does not quiet the unused-result warning of glibc's
+// fortified system().)
+inline void run_for_effect(const std::string& command) {
+  [[maybe_unused]] int status = std::system(command.c_str());
+}
+
 inline bool tmux_available() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
 }
@@ -52,15 +60,13 @@ class TmuxSession {
         std::system(
             (tmux_ + "new-session -d -x 80 -y 24 -s t " + sh_quoted(shell_command)).c_str()) == 0;
   }
-  ~TmuxSession() { (void)std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
+  ~TmuxSession() { run_for_effect(tmux_ + "kill-server 2>/dev/null"); }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
   bool started() const { return started_; }
   // Arguments of tmux send-keys: key names, or quoted text.
-  void keys(const std::string& args) const {
-    (void)std::system((tmux_ + "send-keys -t t " + args).c_str());
-  }
+  void keys(const std::string& args) const { run_for_effect(tmux_ + "send-keys -t t " + args); }
   // Text typed as it stands.
   void text(const std::string& s) const { keys("-l " + sh_quoted(s)); }
   std::string pane() const { return output_of(tmux_ + "capture-pane -p -t t"); }

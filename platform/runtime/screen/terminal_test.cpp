@@ -67,13 +67,19 @@ TEST_F(TerminalTest, EveryWayOutGivesTheTerminalBack) {
       {"interrupt key before it is deferred", "--keep-interrupt",
        [](TerminalTest& t) { t.keys("C-c"); }, "EXIT=130", ""},
       {"SIGINT before the interrupt is deferred", "--keep-interrupt",
-       [](TerminalTest& t) { std::system(("kill -INT $(cat " + t.dir_ + "/pid)").c_str()); },
+       [](TerminalTest& t) {
+         EXPECT_EQ(std::system(("kill -INT $(cat " + t.dir_ + "/pid)").c_str()), 0);
+       },
        "EXIT=130", ""},
       {"SIGTERM", "",
-       [](TerminalTest& t) { std::system(("kill -TERM $(cat " + t.dir_ + "/pid)").c_str()); },
+       [](TerminalTest& t) {
+         EXPECT_EQ(std::system(("kill -TERM $(cat " + t.dir_ + "/pid)").c_str()), 0);
+       },
        "EXIT=143", ""},
       {"SIGHUP", "",
-       [](TerminalTest& t) { std::system(("kill -HUP $(cat " + t.dir_ + "/pid)").c_str()); },
+       [](TerminalTest& t) {
+         EXPECT_EQ(std::system(("kill -HUP $(cat " + t.dir_ + "/pid)").c_str()), 0);
+       },
        "EXIT=129", ""},
   };
   for (const Case& c : cases) {
