@@ -83,7 +83,9 @@ bool ReplacementFile::open(const std::string& path, std::string& why) {
     if (exists) {
       // As the file's owner nothing changes; as someone else the new file
       // keeps the group where this user may give it.
-      if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, ::geteuid(), st.st_gid);
+      if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, ::geteuid(), st.st_gid) != 0) {
+        // Neither could be given: the new file keeps this user's own group.
+      }
     }
     if (::fchmod(fd, exists ? st.st_mode & 07777 : new_file_mode()) != 0) {
       why = std::strerror(errno);
