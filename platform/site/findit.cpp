@@ -79,7 +79,7 @@ bool any_case_class(std::string_view p, size_t& i, std::string& out) {
   out += negated ? "[^" : "[";
   for (auto [lo, hi] : ranges) {
     out += class_member(lo);
-    if (hi != lo) out += "-" + class_member(hi);
+    if (hi != lo) out.append("-").append(class_member(hi));
   }
   out += ']';
   return true;
