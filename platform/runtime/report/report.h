@@ -135,7 +135,7 @@ class Report {
   bool page_open_ = false;
   bool in_header_ = false;
   bool line_open_ = false;
-  std::string line_;  // the open line, without the left margin
+  std::string line_;     // the open line, without the left margin
   std::string written_;  // the line as written, kept for its storage
 };
 
