@@ -133,8 +133,10 @@ format_asciifile_report::Fields& format_asciifile_report::common_fields() {
   Fields& f = fields_;
   f.clear();
   f[1] = "MI";
-  f[2] = "A";
-  f[3] = "O";
+  // One character each, assigned as a char: g++ 12 at -O3 takes the copy of
+  // a one-character literal here for an overlapping one (a false -Wrestrict).
+  f[2] = 'A';
+  f[3] = 'O';
   f[4] = "BL";
   f[5] = period_end_;
   f[6] = lv_sch.clipped();
