@@ -54,6 +54,7 @@ rt::CommandLine command_line(Options& opt) {
       .more =
           "Without --replace or --upgrade nothing is changed when any of the tables\n"
           "exists already.\n"
+          "\n"
           "The manual page dbinit(1) tells more.",
   };
 }
