@@ -7,6 +7,7 @@
 #include "bdsched/state_file_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -509,15 +510,17 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The temporary files that hold `text`.
+// The temporary files that hold `text`. Other tests make and remove such
+// files meanwhile: one gone between the listing and its look-up is none.
 std::vector<std::string> temporary_files_holding(const std::string& text) {
   std::vector<std::string> found;
   const char* t = std::getenv("TMPDIR");
   std::set<std::string> dirs = {"/tmp"};
   if (t && *t) dirs.insert(std::filesystem::path(t).lexically_normal().string());
+  std::error_code gone;
   for (const std::string& dir : dirs)
     for (const auto& e : std::filesystem::directory_iterator(dir))
-      if (e.path().filename().string().rfind("bds", 0) == 0 && e.is_regular_file() &&
+      if (e.path().filename().string().rfind("bds", 0) == 0 && e.is_regular_file(gone) &&
           slurp(e.path().string()) == text)
         found.push_back(e.path().string());
   return found;
@@ -526,7 +529,11 @@ std::vector<std::string> temporary_files_holding(const std::string& text) {
 // At the terminal: the check's line stands on the message line over the
 // Output menu; "Check" opens the same menu over the check's report, which
 // the clerk views, prints and saves; Exit comes back to the schedule's menu.
-// The check's temporary file goes when the menu is left.
+// The check's temporary file goes when the menu is left. The state file's
+// name, which the check's report starts with, is this process's own: the
+// same test on the other backend, or in another build at the same time,
+// writes another report, so that its temporary file is never taken for
+// this one's.
 TEST_P(CheckAfterRun, ThroughTheOutputMenu) {
   add({{410002,
         "2026-11-05",
@@ -539,10 +546,11 @@ TEST_P(CheckAfterRun, ThroughTheOutputMenu) {
   hand_over_report = output_reports;
   const std::string printed = db.dir() + "/printed.txt";
   ::setenv("PRINT_COMMAND", ("cat > " + printed).c_str(), 1);
-  const std::string line = "State file m.txt: 2 records, 0 errors, 4 exceptions";
+  const std::string state = std::string("m").append(std::to_string(::getpid())).append(".txt");
+  const std::string line = "State file " + state + ": 2 records, 0 errors, 4 exceptions";
   std::string report_text, during;
 
-  type_parameters({"m.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"});
+  type_parameters({state, "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"});
   vt.check([&] {
     EXPECT_EQ(vt.line(2), "Output: View  Print  Save  Check  Exit") << vt.dump();
     EXPECT_EQ(vt.line(22), line);
@@ -557,7 +565,7 @@ TEST_P(CheckAfterRun, ThroughTheOutputMenu) {
   });
   vt.type("V");
   vt.check([&] {
-    EXPECT_EQ(vt.line(1), "Check of the state file m.txt") << vt.dump();
+    EXPECT_EQ(vt.line(1), "Check of the state file " + state) << vt.dump();
     EXPECT_EQ(vt.line(2), "2 records, 0 errors, 4 exceptions");
     EXPECT_EQ(vt.line(4),
               "Line 1, field 13 (carrier name) \"\": exception: is empty: a purchase or sale with");
