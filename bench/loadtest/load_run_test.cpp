@@ -53,7 +53,7 @@ TEST(LoadDriver, UsageErrorsSayWhat) {
     const char* says;
   };
   for (const Case& c : {Case{"", "--backend, --clerks and --seconds are needed"},
-                        Case{"--backend oracle --clerks 2 --seconds 1", "sqlite or postgresql"},
+                        Case{"--backend odbc --clerks 2 --seconds 1", "sqlite or postgresql"},
                         Case{"--backend sqlite --clerks 0 --seconds 1", "--clerks takes"},
                         Case{"--backend sqlite --clerks 2 --seconds 1 --fast", "\"--fast\""}}) {
     DriverRun r = driver(c.args);
