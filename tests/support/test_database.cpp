@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
@@ -29,6 +30,22 @@ bool pg_required() {
   const char* r = std::getenv("DUNMARIS_REQUIRE_PG");
   return r && *r && std::string_view(r) != "0";
 }
+
+// While the fixture makes or drops a database, no program's lock-wait hook
+// is told of a slow statement: on a loaded machine DROP DATABASE runs past
+// the second after which a wait is told, and the hook a program's test left
+// (dispmnt's writes "Waiting for another user ..." on the screen) would draw
+// on a screen session already gone, starting a real terminal in the test.
+class NoLockWaitHook {
+ public:
+  NoLockWaitHook() : saved_(rt::on_lock_wait({})) {}
+  ~NoLockWaitHook() { rt::on_lock_wait(std::move(saved_)); }
+  NoLockWaitHook(const NoLockWaitHook&) = delete;
+  NoLockWaitHook& operator=(const NoLockWaitHook&) = delete;
+
+ private:
+  std::function<void(bool)> saved_;
+};
 
 std::string make_dir() {
   std::string t =
@@ -106,6 +123,7 @@ TestDatabase::TestDatabase(Backend backend, Contents contents)
 // A step that fails ends the construction: the test then fails at once with
 // the reason, before its body runs against no database.
 void TestDatabase::create(Contents contents) {
+  NoLockWaitHook quiet;
   rt::disconnect();
   if (backend_ == Backend::SQLite) {
     url_ = "sqlite:" + dir_ + "/dunmaris.db";
@@ -140,6 +158,7 @@ TestDatabase::~TestDatabase() {
 }
 
 void TestDatabase::clean_up() {
+  NoLockWaitHook quiet;
   rt::disconnect();
   if (!pg_name_.empty()) {
     ::setenv("DATABASE_URL", pg_admin_url_.c_str(), 1);
