@@ -159,6 +159,16 @@ const char* const kBlends =
     "AND fm_mv_bal.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk "
     "GROUP BY fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_prodlnk HAVING COUNT(*) > 1 ORDER BY 1";
 
+// The retail purchases are deliveries to the company's own profit centers
+// (destination flag "I"): the check of the others is never asked for.
+const char* const kRsBlends =
+    "SELECT fm_mv_bal.fmmb_dv_nbr FROM fm_delivery, fm_mv_bal, inv_bilmat "
+    "WHERE fm_delivery.fmd_date BETWEEN ? AND ? AND fm_delivery.fmd_dest_flag='I' "
+    "AND fm_mv_bal.fmmb_dv_nbr=fm_delivery.fmd_invoice "
+    "AND fm_mv_bal.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk "
+    "AND fm_mv_bal.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk "
+    "GROUP BY fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_prodlnk HAVING COUNT(*) > 1 ORDER BY 1";
+
 BlendCheck::BlendCheck(const char* blends, rt::Loc loc) : targets_(rt::into(blend_)) {
   const RecParm& p = mv_rec_parm;
   c_blends_.declare(blends, loc);

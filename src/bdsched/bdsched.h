@@ -161,16 +161,19 @@ extern const char* const kZeroActivity;
 //                  number, NULL when the delivery has no customer on file)
 // and for the blend check, the period's deliveries that are blends:
 //   kWsBlends      those with a balance line on a lading of the period
+//   kRsBlends      those dated within the period and delivered to a profit
+//                  center of the company: the only ones kRsPurchase has
 //   kBlends        those dated within the period
 extern const char* const kCompany;
 extern const char* const kWsPurchase;
 extern const char* const kRsPurchase;
 extern const char* const kSales;
 extern const char* const kWsBlends;
+extern const char* const kRsBlends;
 extern const char* const kBlends;
 
 // The blend check of the rows of one cursor. It was a single-row select run
-// for each row; now one select (kWsBlends or kBlends) gives the period's
+// for each row; now one select (kWsBlends, kRsBlends or kBlends) gives the period's
 // blend deliveries in ascending order, and the check reads it alongside the
 // cursor, whose rows come in ascending delivery number too: one statement
 // instead of one a row, and nothing held but the delivery read last. A

@@ -104,7 +104,7 @@ rt::Integer report_run(bool on_screen) {
     rt::Cursor c_rs_purchase;
     c_rs_purchase.declare(kRsPurchase);
     {
-      BlendCheck lv_blends(kBlends);
+      BlendCheck lv_blends(kRsBlends);
       for (auto row : c_rs_purchase.each(period_args(), rt::into(lv_rec_rs_pur))) {
         if (!lv_blends.passes(lv_rec_rs_pur.fmd_invoice)) continue;
         blender.retail_purchase(lv_rec_rs_pur);
