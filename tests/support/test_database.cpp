@@ -164,13 +164,8 @@ void TestDatabase::clean_up() {
   if (!pg_name_.empty()) {
     ::setenv("DATABASE_URL", pg_admin_url_.c_str(), 1);
     if (rt::try_connect("postgres") == 0) {
-      // FORCE: a program the test started may still be connected. The drop
-      // may wait (on a loaded server, for a second and more); a program's
-      // hook for lock waits, still in place, would write on the test's
-      // terminal, gone by now: the drop tells nobody.
-      auto hook = rt::on_lock_wait(nullptr);
+      // FORCE: a program the test started may still be connected.
       (void)rt::try_execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
-      rt::on_lock_wait(std::move(hook));
       rt::disconnect();
     }
   }
