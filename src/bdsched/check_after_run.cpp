@@ -43,7 +43,7 @@ void output_reports(const rt::Char<20>& file, const rt::Integer& rows, const std
   std::vector<site::OtherReport> others;
   {
     std::ofstream out(report, std::ios::binary | std::ios::trunc);
-    out << check_report(c);
+    write_check_report(c, out);
     out.flush();
     if (out)
       others.push_back({.option = "Check",

@@ -47,7 +47,7 @@ struct Record {
   long line = 0;
   std::string_view raw;  // without its line feed
   bool ends_in_line_feed = true;
-  std::vector<std::string> f;  // f[1] to f[35] when the record has 35 fields
+  std::vector<std::string_view> f;  // f[1] to f[35] when the record has 35 fields
 
   bool complete() const { return f.size() == size_t(kFields) + 1; }
   bool zero_activity() const { return f[7] == "000"; }
@@ -66,7 +66,7 @@ struct FileState {
 struct Subject {
   const Record& r;
   FileState& file;
-  const std::string& v;
+  std::string_view v;
   std::string more;
   std::optional<std::string> shown;
 };
@@ -184,7 +184,7 @@ bool same_period(Subject& s) {
   if (!mmddyyyy(s.v)) return true;  // said by the date rule
   if (s.file.period_line == 0) {
     s.file.period_line = s.r.line;
-    s.file.period = s.v;
+    s.file.period = std::string(s.v);
   }
   if (s.v == s.file.period) return true;
   s.more = " (line " + std::to_string(s.file.period_line) + ": " + s.file.period + ")";
@@ -198,14 +198,16 @@ bool in_period(Subject& s) {
   if (!end || !date) return true;  // said by the date rules
   auto first = rt::CalendarDate::from_ymd(end->year(), end->month(), 1);
   if (*date >= *first && *date <= *end) return true;
-  s.more = " (" + s.r.f[5].substr(0, 2) + "/01/" + s.r.f[5].substr(4) + " to " +
-           s.r.f[5].substr(0, 2) + "/" + s.r.f[5].substr(2, 2) + "/" + s.r.f[5].substr(4) + ")";
+  const std::string e(s.r.f[5]);
+  s.more = " (" + e.substr(0, 2) + "/01/" + e.substr(4) + " to " + e.substr(0, 2) + "/" +
+           e.substr(2, 2) + "/" + e.substr(4) + ")";
   return false;
 }
 
 bool entered_once(Subject& s) {
   if (s.v.empty()) return true;
-  const std::string key = s.r.f[6] + "*" + s.r.f[7] + "*" + s.v + "*" + s.r.f[33];
+  std::string key;
+  for (std::string_view part : {s.r.f[6], s.r.f[7], s.v, s.r.f[33]}) (key += part) += '*';
   auto [at, first] = s.file.entries.emplace(key, s.r.line);
   if (first) return true;
   s.more = ": line " + std::to_string(at->second) +
@@ -283,8 +285,8 @@ bool in_scope(const Rule& rule, const Record& r) {
   return true;
 }
 
-std::vector<std::string> split(std::string_view line) {
-  std::vector<std::string> f{""};  // f[0] stands for the record as a whole
+std::vector<std::string_view> split(std::string_view line) {
+  std::vector<std::string_view> f{""};  // f[0] stands for the record as a whole
   size_t from = 0;
   for (;;) {
     size_t at = line.find('*', from);
@@ -297,18 +299,16 @@ std::vector<std::string> split(std::string_view line) {
 }
 
 void check_record(const Record& r, FileState& file, StateFileCheck& c) {
-  static const std::string kNone;
   for (const Rule& rule : kRules) {
     for (int n : rule.fields) {
       if (n > 0 && !r.complete()) return;
       if (n > 0 && !in_scope(rule, r)) continue;
-      const std::string raw = n == 0 ? std::string(r.raw) : std::string();
-      Subject s{r, file, n == 0 ? raw : r.f[size_t(n)], "", std::nullopt};
+      Subject s{r, file, n == 0 ? r.raw : r.f[size_t(n)], "", std::nullopt};
       if (rule.ok(s)) continue;
       c.findings.push_back({.line = r.line,
                             .field = n,
                             .severity = rule.severity,
-                            .value = s.shown ? *s.shown : s.v,
+                            .value = s.shown ? *s.shown : std::string(s.v),
                             .wrong = rule.wrong + s.more});
     }
   }
@@ -316,7 +316,7 @@ void check_record(const Record& r, FileState& file, StateFileCheck& c) {
 
 void add_to_totals(const Record& r, std::map<std::pair<std::string, std::string>, CodeTotal>& t) {
   if (!r.complete()) return;
-  CodeTotal& ct = t[{r.f[6], r.f[7]}];
+  CodeTotal& ct = t[{std::string(r.f[6]), std::string(r.f[7])}];
   ct.schedule = r.f[6];
   ct.product = r.f[7];
   ++ct.records;
@@ -407,69 +407,89 @@ const char* state_field_name(int n) {
   return n >= 0 && n <= kFields ? kFieldNames[n] : "";
 }
 
-StateFileCheck check_state_text(std::string_view text, const std::string& path,
-                                const std::optional<ScheduleTotals>& schedule) {
-  StateFileCheck c;
-  c.path = path;
-  FileState file;
-  std::map<std::pair<std::string, std::string>, CodeTotal> totals;
-  size_t from = 0;
-  long line = 0;
-  while (from < text.size()) {
-    size_t lf = text.find('\n', from);
+namespace {
+
+// The check of one file, fed its lines in order: only what the rules
+// remember from one record to the next is kept, never the file itself (a
+// large month's file is tens of megabytes).
+class StateFileChecker {
+ public:
+  explicit StateFileChecker(const std::string& path) { c_.path = path; }
+
+  void line(std::string_view raw, bool ends_in_line_feed) {
     Record r;
-    r.line = ++line;
-    r.ends_in_line_feed = lf != std::string_view::npos;
-    r.raw = text.substr(from, r.ends_in_line_feed ? lf - from : std::string_view::npos);
+    r.line = ++c_.records;
+    r.ends_in_line_feed = ends_in_line_feed;
+    r.raw = raw;
     // A carriage return before the line feed is said once, by the record's
     // own rule, and kept out of field 35.
     std::string_view fields = r.raw;
     if (!fields.empty() && fields.back() == '\r') fields.remove_suffix(1);
     r.f = split(fields);
-    check_record(r, file, c);
-    add_to_totals(r, totals);
-    from = r.ends_in_line_feed ? lf + 1 : text.size();
+    check_record(r, file_, c_);
+    add_to_totals(r, totals_);
   }
-  c.records = line;
-  if (c.records == 0)
-    c.findings.push_back({.line = 1,
-                          .field = 0,
-                          .severity = kError,
-                          .value = "",
-                          .wrong = "is missing: the file holds no record"});
-  for (auto& [key, t] : totals) c.totals.push_back(t);
-  if (schedule) {
-    reconcile("Total Purchases:", {"1", "2B"}, schedule->purchases, c);
-    reconcile("Total Sales:", {"5", "6F"}, schedule->sales, c);
+
+  StateFileCheck finish(const std::optional<ScheduleTotals>& schedule) && {
+    if (c_.records == 0)
+      c_.findings.push_back({.line = 1,
+                             .field = 0,
+                             .severity = kError,
+                             .value = "",
+                             .wrong = "is missing: the file holds no record"});
+    for (auto& [key, t] : totals_) c_.totals.push_back(t);
+    if (schedule) {
+      reconcile("Total Purchases:", {"1", "2B"}, schedule->purchases, c_);
+      reconcile("Total Sales:", {"5", "6F"}, schedule->sales, c_);
+    }
+    std::stable_sort(
+        c_.findings.begin(), c_.findings.end(), [](const Finding& a, const Finding& b) {
+          long la = a.line == 0 ? LONG_MAX : a.line, lb = b.line == 0 ? LONG_MAX : b.line;
+          return la != lb ? la < lb : a.field < b.field;
+        });
+    for (const Finding& f : c_.findings) ++(f.severity == kError ? c_.errors : c_.exceptions);
+    return std::move(c_);
   }
-  std::stable_sort(c.findings.begin(), c.findings.end(), [](const Finding& a, const Finding& b) {
-    long la = a.line == 0 ? LONG_MAX : a.line, lb = b.line == 0 ? LONG_MAX : b.line;
-    return la != lb ? la < lb : a.field < b.field;
-  });
-  for (const Finding& f : c.findings) ++(f.severity == kError ? c.errors : c.exceptions);
+
+ private:
+  StateFileCheck c_;
+  FileState file_;
+  std::map<std::pair<std::string, std::string>, CodeTotal> totals_;
+};
+
+StateFileCheck unreadable(const std::string& path) {
+  StateFileCheck c;
+  c.path = path;
+  c.readable = false;
+  c.why_unreadable = std::strerror(errno);
   return c;
+}
+
+}  // namespace
+
+StateFileCheck check_state_text(std::string_view text, const std::string& path,
+                                const std::optional<ScheduleTotals>& schedule) {
+  StateFileChecker checker(path);
+  for (size_t from = 0; from < text.size();) {
+    size_t lf = text.find('\n', from);
+    bool ends = lf != std::string_view::npos;
+    checker.line(text.substr(from, ends ? lf - from : std::string_view::npos), ends);
+    from = ends ? lf + 1 : text.size();
+  }
+  return std::move(checker).finish(schedule);
 }
 
 StateFileCheck check_state_file(const std::string& path,
                                 const std::optional<ScheduleTotals>& schedule) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    StateFileCheck c;
-    c.path = path;
-    c.readable = false;
-    c.why_unreadable = std::strerror(errno);
-    return c;
-  }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) {
-    StateFileCheck c;
-    c.path = path;
-    c.readable = false;
-    c.why_unreadable = std::strerror(errno);
-    return c;
-  }
-  return check_state_text(bytes.str(), path, schedule);
+  if (!in) return unreadable(path);
+  StateFileChecker checker(path);
+  std::string buffer;
+  // getline stops at end of file without a line feed: the last line then
+  // has none.
+  while (std::getline(in, buffer)) checker.line(buffer, !in.eof());
+  if (in.bad()) return unreadable(path);
+  return std::move(checker).finish(schedule);
 }
 
 namespace {
@@ -492,10 +512,15 @@ std::string check_line(const StateFileCheck& c) {
 
 std::string check_report(const StateFileCheck& c) {
   std::ostringstream out;
+  write_check_report(c, out);
+  return out.str();
+}
+
+void write_check_report(const StateFileCheck& c, std::ostream& out) {
   out << "Check of the state file " << c.path << "\n";
   if (!c.readable) {
     out << "The file cannot be read: " << c.why_unreadable << "\n";
-    return out.str();
+    return;
   }
   out << counts_of(c) << "\n\n";
 
@@ -528,7 +553,7 @@ std::string check_report(const StateFileCheck& c) {
 
   if (c.reconciliations.empty()) {
     out << "\nNo printed schedule of the same run to set the totals beside.\n";
-    return out.str();
+    return;
   }
   out << "\nThe state file beside the printed schedule of the same run\n";
   out << "                    State file  Printed schedule      Difference    Rounding allows\n";
@@ -540,7 +565,6 @@ std::string check_report(const StateFileCheck& c) {
         << padded(r.printed.is_null() ? "" : plain(r.difference, kCents), 16, true)
         << padded(plain(allowed, kCents), 19, true) << (r.explained ? "" : "   TOO LARGE") << "\n";
   }
-  return out.str();
 }
 
 int check_command(const std::string& path) {
@@ -549,7 +573,7 @@ int check_command(const std::string& path) {
     std::cerr << "bdsched: cannot read the state file " << path << ": " << c.why_unreadable << "\n";
     return 2;
   }
-  std::cout << check_report(c);
+  write_check_report(c, std::cout);
   std::cout.flush();
   return c.errors == 0 ? 0 : 1;
 }

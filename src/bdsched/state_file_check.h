@@ -10,6 +10,7 @@
 //   c.errors == 0                          // fit to file
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,9 @@ std::string check_line(const StateFileCheck& c);
 // are none), the totals per schedule and product code and, after a run, the
 // reconciliation with the printed schedule. Lines end in a line feed.
 std::string check_report(const StateFileCheck& c);
+// The same report written to `out` as it is made (a large month's report
+// is megabytes).
+void write_check_report(const StateFileCheck& c, std::ostream& out);
 
 // `bdsched --check FILE`: the report on standard output. Gives back the exit
 // status: 0 without errors (exceptions alone do not fail), 1 with errors, 2

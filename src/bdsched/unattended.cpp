@@ -176,7 +176,8 @@ int Unattended::run(const rt::CommandLine& cl) {
   if (rows == 0) line += std::string("; ") + kZeroActivity;
   std::cout << line << std::endl;
   if (!check_) return 0;
-  std::cout << check_report(mv_state_check.check) << std::flush;
+  write_check_report(mv_state_check.check, std::cout);
+  std::cout.flush();
   return mv_state_check.check.errors == 0 ? 0 : 1;
 }
 
