@@ -9,11 +9,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "sql/backend.h"
 #include "support/test_database.h"
@@ -52,6 +58,87 @@ Status run(sql::Backend& b, const std::string& text) {
   Status s = b.prepare(sql::translate(text, b.dialect()), st);
   long rows = 0;
   return s < 0 ? s : st->execute({}, rows);
+}
+
+// The wait bound for one test, and what the lock wait hook was told. The
+// hook is called on the thread of the statement that waits, while it waits.
+class LockWaitWatch {
+ public:
+  explicit LockWaitWatch(std::chrono::milliseconds limit) : before_(lock_wait_limit()) {
+    set_lock_wait_limit(limit);
+    hook_before_ = on_lock_wait([this](bool waiting) {
+      std::lock_guard<std::mutex> hold(mutex_);
+      told_.push_back(waiting);
+    });
+  }
+  ~LockWaitWatch() {
+    set_lock_wait_limit(before_);
+    on_lock_wait(std::move(hook_before_));
+  }
+  // What the hook was told so far, in order, and forgets it.
+  std::vector<bool> told() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return std::exchange(told_, {});
+  }
+  // Whether a statement was told that it waits, since told() last forgot.
+  bool told_waiting() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return std::find(told_.begin(), told_.end(), true) != told_.end();
+  }
+
+ private:
+  std::chrono::milliseconds before_;
+  std::function<void(bool)> hook_before_;
+  std::mutex mutex_;
+  std::vector<bool> told_;
+};
+
+// Bounds of the waits in these tests. A wait the test wants to end by the
+// holder's release runs under kLongWait, so that the release certainly comes
+// first however loaded the machine, and the holder lets go once the waiter
+// is told it waits, so the wait certainly happened. A wait the test wants to
+// time out runs under kShortWait with the holder holding until after it: far
+// enough past the second of the notice that a loaded machine cannot jump
+// over the notice to the bound.
+constexpr std::chrono::milliseconds kLongWait{60000};
+constexpr std::chrono::milliseconds kShortWait{3000};
+
+// Another user's lock, let go of by `release` on a thread of its own when
+// let_go() is called or the object ends, or, given a watch, as soon as a
+// statement of this process is told it waits. At the latest it lets go after
+// 20 s, failing the test: a fault that makes a wait last for ever shows as a
+// failure, not as a hang.
+class Holder {
+ public:
+  Holder(sql::Backend& other, std::string release, LockWaitWatch* watch = nullptr)
+      : thread_([this, &other, release, watch] {
+          auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (!let_go_ && !(watch && watch->told_waiting())) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+              ADD_FAILURE() << "the lock was still held after 20 s";
+              break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          EXPECT_EQ(run(other, release), 0) << other.last_message();
+        }) {}
+  ~Holder() { join(); }
+  void let_go() { let_go_ = true; }
+  // Lets go, and waits until it has.
+  void join() {
+    let_go();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> let_go_ = false;
+  std::thread thread_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 class Sql : public testing::TestWithParam<Backend> {
@@ -732,15 +819,20 @@ TEST_P(Sql, ScrollCursorLeftOpenDoesNotBlockOtherUsersAndShowsTheirSaves) {
   EXPECT_EQ(backend().rows_buffered(), 0) << "the cursor holds no rows while the user looks";
 
   // While the user looks at the first pump, someone else saves: nothing waits
-  // for the cursor.
-  auto other = other_user();
+  // for the cursor. The cursor stays open through the saves, so a save that
+  // waited for it would wait out its bound and fail; the bound of a second
+  // counts only time spent waiting for a lock, which a loaded machine does
+  // not add to.
+  std::unique_ptr<sql::Backend> other;
+  {
+    LockWaitWatch watch(std::chrono::milliseconds(1000));
+    other = other_user();  // the bound takes effect at the connect
+  }
   ASSERT_NE(other, nullptr);
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   for (const char* text : {"INSERT INTO pump VALUES (2, 1, 'REG', 'theirs')",
                            "UPDATE pump SET descr = 'changed' WHERE pc = 1 AND num = 1",
                            "DELETE FROM pump WHERE pc = 1 AND num = 3"})
     EXPECT_EQ(run(*other, text), 0) << text << ": " << other->last_message();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
 
   // The current row read again is the row as it is now, and each move finds
   // the rows as they are now.
@@ -889,6 +981,8 @@ TEST_P(Sql, UncheckedErrorEndsTheProgramAtTheCallersLine) {
 // --- a second user --------------------------------------------------------------
 
 TEST_P(Sql, SecondUserWaitsForTheLockInsteadOfFailing) {
+  LockWaitWatch watch(kLongWait);
+  db_.connect();  // the bound takes effect at the connect
   auto other = other_user();
   ASSERT_NE(other, nullptr);
   // The other user's transaction holds the table's write lock.
@@ -897,13 +991,12 @@ TEST_P(Sql, SecondUserWaitsForTheLockInsteadOfFailing) {
                  : std::vector<std::string>{"BEGIN IMMEDIATE"};
   for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
   ASSERT_EQ(run(*other, "INSERT INTO pump VALUES (1, 1, 'REG', 'theirs')"), 0);
-  std::thread holder([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(run(*other, "COMMIT"), 0) << other->last_message();
-  });
+  // It commits once our insert has waited for it a second.
+  Holder holder(*other, "COMMIT", &watch);
   Status s = try_execute("INSERT INTO pump VALUES (1, 2, 'REG', 'ours')");
   holder.join();
   EXPECT_EQ(s, 0) << sqlca.sqlerrm;
+  EXPECT_EQ(watch.told(), (std::vector<bool>{true, false})) << "it waited, and the wait ended";
   EXPECT_EQ(nums("SELECT num FROM pump ORDER BY num"), (std::vector<int>{1, 2}));
 
   if (postgres()) {
@@ -916,34 +1009,13 @@ TEST_P(Sql, SecondUserWaitsForTheLockInsteadOfFailing) {
   }
 }
 
-// The wait bound for one test, and what the lock wait hook was told.
-class LockWaitWatch {
- public:
-  explicit LockWaitWatch(std::chrono::milliseconds limit) : before_(lock_wait_limit()) {
-    set_lock_wait_limit(limit);
-    hook_before_ = on_lock_wait([this](bool waiting) { told_.push_back(waiting); });
-  }
-  ~LockWaitWatch() {
-    set_lock_wait_limit(before_);
-    on_lock_wait(std::move(hook_before_));
-  }
-  // What the hook was told so far, in order, and forgets it.
-  std::vector<bool> told() { return std::exchange(told_, {}); }
-
- private:
-  std::chrono::milliseconds before_;
-  std::function<void(bool)> hook_before_;
-  std::vector<bool> told_;
-};
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
+// Each wait here is settled by events, not by a race of sleeps: the holder
+// holds until after a wait that must time out, and lets go on the notice of
+// a wait that must end by its release. Times are checked only from below
+// (a loaded machine makes waits longer, never shorter), but for the one
+// upper bound the bound itself is the point of.
 TEST_P(Sql, WaitsForAnotherUsersLockAreBoundedAndTold) {
-  LockWaitWatch watch(std::chrono::milliseconds(2500));
+  LockWaitWatch watch(kShortWait);
   db_.connect();  // the bound takes effect at the connect
   add_pump(1, 1, "REG", "pump");
   auto other = other_user();
@@ -955,49 +1027,27 @@ TEST_P(Sql, WaitsForAnotherUsersLockAreBoundedAndTold) {
           : std::vector<std::string>{"BEGIN IMMEDIATE",
                                      "UPDATE pump SET descr = 'theirs' WHERE num = 1"};
   for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
+  Holder holding(*other, "ROLLBACK");
 
-  // Readers do not wait for the writer, and see the state before its write.
-  Clock::time_point start = Clock::now();
+  // Readers do not wait for the writer, and see the state before its write:
+  // the lock is held throughout, so a reader that waited for it would time
+  // out, and be told of its wait first.
   Char<30> d;
-  ASSERT_EQ(select_one("SELECT descr FROM pump WHERE num = 1", {}, into(d)), 0);
+  ASSERT_EQ(try_select_one("SELECT descr FROM pump WHERE num = 1", {}, into(d)), 0)
+      << sqlca.sqlerrm;
   EXPECT_EQ(d.clipped(), "pump");
-  EXPECT_LT(seconds_since(start), 0.5);
-  EXPECT_EQ(watch.told(), std::vector<bool>{});
-
-  // A writer that gets the lock after a wait of more than a second: told
-  // when the second is over, and again when the wait ends.
-  std::thread holder([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(run(*other, "COMMIT"), 0) << other->last_message();
-  });
-  start = Clock::now();
-  Status s = try_execute("UPDATE pump SET descr = 'ours' WHERE num = 1");
-  double waited = seconds_since(start);
-  holder.join();
-  EXPECT_EQ(s, 0) << sqlca.sqlerrm;
-  EXPECT_GE(waited, 1.4);
-  EXPECT_EQ(watch.told(), (std::vector<bool>{true, false}));
-  ASSERT_EQ(select_one("SELECT descr FROM pump WHERE num = 1", {}, into(d)), 0);
-  EXPECT_EQ(d.clipped(), "ours");
-
-  // A wait that a short write does not reach a second of: nothing is told.
-  for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
-  holder = std::thread([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(run(*other, "COMMIT"), 0) << other->last_message();
-  });
-  EXPECT_EQ(try_execute("UPDATE pump SET descr = 'ours again' WHERE num = 1"), 0) << sqlca.sqlerrm;
-  holder.join();
   EXPECT_EQ(watch.told(), std::vector<bool>{});
 
   // A lock held past the bound: the statement gives up with the lock's
-  // status, the same on both backends, and the notice ends.
-  for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
-  start = Clock::now();
+  // status, the same on both backends, and the notice ends. It gave up while
+  // the lock was still held; and at the bound it was given, not at some
+  // other one: 5 s above the bound is more than a loaded machine adds to a
+  // wait, and less than the 10 s of the default bound.
+  Clock::time_point start = Clock::now();
   EXPECT_EQ(try_execute("UPDATE pump SET descr = 'lost' WHERE num = 1"), err::kLocked);
-  waited = seconds_since(start);
-  EXPECT_GE(waited, 2.4);
-  EXPECT_LT(waited, 6.0) << "the bound holds";
+  double waited = seconds_since(start);
+  EXPECT_GE(waited, 0.95 * std::chrono::duration<double>(kShortWait).count());
+  EXPECT_LT(waited, std::chrono::duration<double>(kShortWait).count() + 5.0) << "the bound holds";
   EXPECT_EQ(watch.told(), (std::vector<bool>{true, false}));
   // A write transaction that cannot have the lock, tested by the caller.
   {
@@ -1013,18 +1063,63 @@ TEST_P(Sql, WaitsForAnotherUsersLockAreBoundedAndTold) {
     }
   }
   watch.told();
-  EXPECT_EQ(run(*other, "ROLLBACK"), 0);
+  holding.join();
+  ASSERT_EQ(select_one("SELECT descr FROM pump WHERE num = 1", {}, into(d)), 0);
+  EXPECT_EQ(d.clipped(), "pump");
+
+  // A writer that gets the lock after a wait of more than a second: told
+  // when the second is over, and again when the wait ends. The holder lets
+  // go on the first notice, so a notice given before the second was over
+  // would show as a wait shorter than a second.
+  set_lock_wait_limit(kLongWait);
+  db_.connect();
+  Status s = 0;
+  for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
+  {
+    Holder holder(*other, "COMMIT", &watch);
+    start = Clock::now();
+    s = try_execute("UPDATE pump SET descr = 'ours' WHERE num = 1");
+    waited = seconds_since(start);
+  }
+  EXPECT_EQ(s, 0) << sqlca.sqlerrm;
+  EXPECT_GE(waited, 0.95);
+  EXPECT_EQ(watch.told(), (std::vector<bool>{true, false}));
+  ASSERT_EQ(select_one("SELECT descr FROM pump WHERE num = 1", {}, into(d)), 0);
+  EXPECT_EQ(d.clipped(), "ours");
+
+  // A wait that a short write does not reach a second of: nothing is told.
+  // Whether it stayed under the second is measured around the statement,
+  // which holds the wait; on a machine so loaded that it did not, there is
+  // nothing to check.
+  for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(run(*other, "COMMIT"), 0) << other->last_message();
+  });
+  start = Clock::now();
+  EXPECT_EQ(try_execute("UPDATE pump SET descr = 'ours again' WHERE num = 1"), 0) << sqlca.sqlerrm;
+  waited = seconds_since(start);
+  holder.join();
+  std::vector<bool> told = watch.told();
+  if (waited < std::chrono::duration<double>(sql::kLockWaitNotice).count()) {
+    EXPECT_EQ(told, std::vector<bool>{}) << "a wait of " << waited << " s";
+  }
   ASSERT_EQ(select_one("SELECT descr FROM pump WHERE num = 1", {}, into(d)), 0);
   EXPECT_EQ(d.clipped(), "ours again");
 }
 
 // A report runs in one snapshot of the database while other users save: the
 // snapshot's reads, cursors among them, all see the state of its start, and
-// no writer waits for it.
+// no writer waits for it. The snapshot stays open, its cursor part read,
+// until every save is done, so a save that waited for the report would wait
+// for ever; the other user's bound of a second turns that into a failed
+// save. The bound counts only time spent waiting for a lock: a loaded
+// machine makes the saves slower, but never makes one fail.
 TEST_P(Sql, ReadSnapshotSeesOneStateWhileOthersSave) {
-  LockWaitWatch watch(std::chrono::milliseconds(3000));  // a save held up fails in 3 s, not 10
+  LockWaitWatch watch(std::chrono::milliseconds(1000));
   db_.connect();
   constexpr int kRows = 3000;
+  constexpr int kSaves = 20;
   {
     Transaction load;
     for (int i = 1; i <= kRows; ++i) add_pump(1, i, "REG", "pump");
@@ -1041,28 +1136,28 @@ TEST_P(Sql, ReadSnapshotSeesOneStateWhileOthersSave) {
     c.open();
     ASSERT_EQ(c.fetch(into(n)), 0);
 
-    // While the report reads, another user saves pump after pump.
-    double longest = 0;
-    int saved = 0;
+    // While the report reads, another user saves pump after pump: the first
+    // half while the report stands still on its first row, the rest while
+    // it reads on.
+    std::atomic<int> saved = 0;
     std::atomic<bool> done = false;
     std::thread writer([&] {
-      for (int i = 1; i <= 20; ++i) {
-        Clock::time_point start = Clock::now();
+      for (int i = 1; i <= kSaves; ++i) {
         Status s =
             run(*other, "INSERT INTO pump VALUES (2, " + std::to_string(i) + ", 'REG', 'x')");
-        longest = std::max(longest, seconds_since(start));
-        if (s == 0) ++saved;
+        if (s < 0) break;
+        ++saved;
       }
       done = true;
     });
+    while (!done && saved < kSaves / 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int rows = 1;
     while (c.fetch(into(n)) == 0) {
       ++rows;
       if (!done) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     writer.join();
-    EXPECT_EQ(saved, 20) << other->last_message();
-    EXPECT_LT(longest, 1.0) << "a save waited for the report's read";
+    EXPECT_EQ(saved, kSaves) << "a save waited for the report's read: " << other->last_message();
     EXPECT_EQ(rows, kRows) << "the rows of the snapshot's start";
 
     // Every read of the snapshot sees that same state: a single-row select,
@@ -1088,9 +1183,9 @@ TEST_P(Sql, ReadSnapshotSeesOneStateWhileOthersSave) {
   }
   // After it, the saves are there.
   ASSERT_EQ(select_one("SELECT COUNT(*) FROM pump", {}, into(count)), 0);
-  EXPECT_EQ(count.get(), kRows + 20);
+  EXPECT_EQ(count.get(), kRows + kSaves);
   EXPECT_EQ(try_execute("DELETE FROM pump WHERE pc = 2"), 0) << sqlca.sqlerrm;
-  EXPECT_EQ(sqlca.sqlerrd2, 20);
+  EXPECT_EQ(sqlca.sqlerrd2, kSaves);
 }
 
 // On the server a snapshot's statements are planned as reads of whole

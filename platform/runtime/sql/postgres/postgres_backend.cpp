@@ -33,9 +33,9 @@
 //
 // Waits. Every connection runs with lock_timeout at lock_wait_limit(), so a
 // statement that waits for another user's row lock gives up with
-// err::kLocked; a statement that writes or locks rows tells
-// lock_wait_notice() when it has run a second (readers never wait for
-// writers on the server).
+// err::kLocked; a statement that writes or locks rows, and the preparing of
+// any statement (the server locks its tables then), tells lock_wait_notice()
+// when it has run a second (readers never wait for writers on the server).
 //
 // No password ever leaves this file in a message: every message is scrubbed
 // of the password the URI carried, and URIs are shown masked.
@@ -664,8 +664,13 @@ class PgBackend : public Backend {
     std::string name = "dunmaris_" + std::to_string(++server_->statements);
     std::vector<Oid> types(sql.params.size(), 0);
     for (;;) {
-      Result r(PQprepare(c, name.c_str(), sql.text.c_str(), int(types.size()), types.data()));
-      if (succeeded(r.get())) break;
+      // The server locks the statement's tables while it prepares it: an
+      // insert waits there for another user's lock of the whole table, and
+      // is told of the wait as a statement that runs is.
+      Result r = PQsendPrepare(c, name.c_str(), sql.text.c_str(), int(types.size()), types.data())
+                     ? server_->await(c, true)
+                     : nullptr;
+      if (r && succeeded(r.get())) break;
       // A placeholder the server cannot type from where it stands is text;
       // each retry settles one more, so the loop ends.
       int which = undetermined_parameter(r.get());
