@@ -5,11 +5,15 @@
 // of its own to the same database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pump_fixture.h"
@@ -174,48 +178,98 @@ TEST_P(TwoClerksTest, ChangeAndDeleteWriteOnlyOverThePumpAsTheirClerkReadIt) {
 }
 
 // The bound on lock waits for one test, and the screen as it was each time
-// the program was told of a wait.
+// the program was told of a wait. Each wait is settled by events, not by a
+// race of sleeps: a save that must time out waits under a bound well past
+// the second of the notice, with the other clerk holding until after it; a
+// save that must go through waits under a bound no loaded machine reaches,
+// and the other clerk lets go once the program is told of the wait.
 class LockWaitsTest : public TwoClerksTest {
  protected:
+  static constexpr std::chrono::milliseconds kShortWait{3000};
+  static constexpr std::chrono::milliseconds kLongWait{60000};
+
   LockWaitsTest() {
-    rt::set_lock_wait_limit(std::chrono::milliseconds(1500));
-    db.connect();  // the bound takes effect at the connect
+    wait_bound(kShortWait);
     program_hook_ = rt::on_lock_wait(nullptr);
     rt::on_lock_wait([this](bool waiting) {
       program_hook_(waiting);
-      screens_.push_back(vt.dump());
+      std::lock_guard<std::mutex> hold(mutex_);
+      screens_.push_back({waiting, vt.dump()});
     });
   }
   ~LockWaitsTest() override {
+    other_lets_go();
     rt::on_lock_wait(program_hook_);
     rt::set_lock_wait_limit(std::chrono::seconds(10));
   }
 
-  // Whether the program showed the waiting message when told of a wait, and
-  // took it away when told of its end; forgets the screens.
+  void wait_bound(std::chrono::milliseconds limit) {
+    rt::set_lock_wait_limit(limit);
+    db.connect();  // the bound takes effect at the connect
+  }
+
+  // Whether the program showed the waiting message each time it was told of
+  // a wait, and took it away each time it was told of its end (at least
+  // once); forgets the screens.
   bool told_while_waiting() {
-    bool shown = screens_.size() == 2 &&
-                 screens_[0].find("Waiting for another user ...") != std::string::npos &&
-                 screens_[1].find("Waiting for another user ...") == std::string::npos;
+    std::lock_guard<std::mutex> hold(mutex_);
+    bool shown = !screens_.empty() && screens_.size() % 2 == 0;
+    for (size_t i = 0; shown && i < screens_.size(); ++i) {
+      const auto& [waiting, screen] = screens_[i];
+      shown = waiting == (i % 2 == 0) &&
+              (screen.find("Waiting for another user ...") != std::string::npos) == waiting;
+    }
     screens_.clear();
     return shown;
   }
 
+  // The other clerk's save in progress (begun by the test), ended by
+  // ROLLBACK on a thread of its own at other_lets_go(), or at once when
+  // `on_notice` and the program is told it waits for it. After 20 s it ends
+  // all the same, failing the test: a wait without end fails it instead of
+  // hanging it.
+  void other_lets_go_when(bool on_notice) {
+    let_go_ = false;
+    releaser_ = std::thread([this, on_notice] {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!let_go_ && !(on_notice && told_waiting())) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          ADD_FAILURE() << "the other clerk's save was still waited for after 20 s";
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      other("ROLLBACK");
+    });
+  }
+  // Ends the other clerk's save, and waits until it has.
+  void other_lets_go() {
+    let_go_ = true;
+    if (releaser_.joinable()) releaser_.join();
+  }
+
   std::function<void(bool)> program_hook_;
-  std::vector<std::string> screens_;
+  std::mutex mutex_;
+  std::vector<std::pair<bool, std::string>> screens_;  // {waiting, the screen}
+  std::atomic<bool> let_go_ = false;
+  std::thread releaser_;
+
+ private:
+  bool told_waiting() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return std::any_of(screens_.begin(), screens_.end(), [](const auto& s) { return s.first; });
+  }
 };
 
 TEST_P(LockWaitsTest, ASaveWaitsForTheOtherClerksAndSaysSo) {
+  wait_bound(kLongWait);
   vt.keys("1 Escape");
   find();
   other_holds_pump_1_1();
-  std::thread other_saves([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    other("ROLLBACK");
-  });
+  other_lets_go_when(true);
   play("Return Return Return 066 Escape");
   upd();
-  other_saves.join();
+  other_lets_go();
   EXPECT_TRUE(told_while_waiting());
   EXPECT_EQ(error_line(), "");
   EXPECT_EQ(stored(1, 1)->rspf_pos_xref.clipped(), "066");
@@ -229,6 +283,7 @@ TEST_P(LockWaitsTest, ASaveThatWaitsPastTheBoundIsReportedAndTheEntryKept) {
   // Change: the entry stays on the screen and in the record, and the next
   // Change starts from it.
   other_holds_pump_1_1();
+  other_lets_go_when(false);
   play("Return Return Return 066 Escape");
   upd();
   EXPECT_TRUE(told_while_waiting());
@@ -236,7 +291,7 @@ TEST_P(LockWaitsTest, ASaveThatWaitsPastTheBoundIsReportedAndTheEntryKept) {
   EXPECT_EQ(stored(1, 1)->rspf_pos_xref.clipped(), "001");
   EXPECT_EQ(shown("rspf_pos_xref"), "066");
   EXPECT_EQ(mv_rs_pump.rspf_pos_xref.clipped(), "066");
-  other("ROLLBACK");
+  other_lets_go();
   play("Escape");
   upd();
   EXPECT_EQ(error_line(), "");
@@ -244,14 +299,17 @@ TEST_P(LockWaitsTest, ASaveThatWaitsPastTheBoundIsReportedAndTheEntryKept) {
 
   // Delete: the pump stays, and the program goes on.
   play("f 1 Escape");
-  vt.check([&] { other_holds_pump_1_1(); });
+  vt.check([&] {
+    other_holds_pump_1_1();
+    other_lets_go_when(false);
+  });
   play("d y");
   vt.check([&] {
     EXPECT_TRUE(told_while_waiting());
     EXPECT_EQ(error_line(), kTimedOut);
     EXPECT_TRUE(stored(1, 1));
     EXPECT_EQ(shown("rspf_pumpnum"), "    1");
-    other("ROLLBACK");
+    other_lets_go();
   });
   play("e");
   pump_maint();
@@ -260,6 +318,7 @@ TEST_P(LockWaitsTest, ASaveThatWaitsPastTheBoundIsReportedAndTheEntryKept) {
   // Add: nothing stored, the entry on the screen.
   other(GetParam() == testdb::Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN");
   other("INSERT INTO rs_pump (rspf_prft_ctr, rspf_pumpnum, rspf_blend) VALUES (1, 9, 'N')");
+  other_lets_go_when(false);
   play(
       "1 Return 9 Return gas Return UNL87 Return n Return 001 Return T1 Return retail Return "
       "3.299 Return 100.5 Return 331.65 Escape");
@@ -268,7 +327,7 @@ TEST_P(LockWaitsTest, ASaveThatWaitsPastTheBoundIsReportedAndTheEntryKept) {
   EXPECT_EQ(error_line(), kTimedOut);
   EXPECT_EQ(shown("rspf_pumpnum"), "    9");
   EXPECT_EQ(shown("rspf_use_g"), "RETAIL");
-  other("ROLLBACK");
+  other_lets_go();
   EXPECT_FALSE(stored(1, 9));
   EXPECT_EQ(pump_count(), 6);
 }
