@@ -22,9 +22,24 @@
 namespace dispmnt::testing {
 namespace {
 
+// Set while the other clerk's statement runs on this thread. The lock wait
+// notice is the process's, told on the thread of the statement that runs
+// long: while this is set it is the other clerk's (a commit slow on a loaded
+// server), which this clerk's program never hears of.
+thread_local bool other_clerks_statement = false;
+
 class TwoClerksTest : public PumpTest {
  protected:
-  TwoClerksTest() { show_main_form(); }
+  TwoClerksTest() {
+    show_main_form();
+    program_hook_ = rt::on_lock_wait(nullptr);
+    rt::on_lock_wait([this](bool waiting) {
+      if (other_clerks_statement) return;
+      program_hook_(waiting);
+      if (on_told_) on_told_(waiting);
+    });
+  }
+  ~TwoClerksTest() override { rt::on_lock_wait(program_hook_); }
 
   // Runs `text` as the other clerk; gives its status.
   rt::Status other(const std::string& text) {
@@ -37,10 +52,12 @@ class TwoClerksTest : public PumpTest {
         return s;
       }
     }
+    other_clerks_statement = true;
     std::unique_ptr<rt::sql::BackendStatement> st;
     rt::Status s = other_->prepare(rt::sql::translate(text, other_->dialect()), st);
     long rows = 0;
     if (s == 0) s = st->execute({}, rows);
+    other_clerks_statement = false;
     if (s < 0) ADD_FAILURE() << text << ": " << other_->last_message();
     return s;
   }
@@ -52,6 +69,10 @@ class TwoClerksTest : public PumpTest {
     other("UPDATE rs_pump SET rspf_make = rspf_make WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = 1");
   }
 
+  // The program's lock wait hook, and what the test hears of the program's
+  // notices after it.
+  std::function<void(bool)> program_hook_;
+  std::function<void(bool)> on_told_;
   // Destroyed before the database, which a connection left open would keep
   // from being dropped.
   std::unique_ptr<rt::sql::Backend> other_;
@@ -190,16 +211,14 @@ class LockWaitsTest : public TwoClerksTest {
 
   LockWaitsTest() {
     wait_bound(kShortWait);
-    program_hook_ = rt::on_lock_wait(nullptr);
-    rt::on_lock_wait([this](bool waiting) {
-      program_hook_(waiting);
+    on_told_ = [this](bool waiting) {
       std::lock_guard<std::mutex> hold(mutex_);
       screens_.push_back({waiting, vt.dump()});
-    });
+    };
   }
   ~LockWaitsTest() override {
     other_lets_go();
-    rt::on_lock_wait(program_hook_);
+    on_told_ = nullptr;
     rt::set_lock_wait_limit(std::chrono::seconds(10));
   }
 
@@ -248,7 +267,6 @@ class LockWaitsTest : public TwoClerksTest {
     if (releaser_.joinable()) releaser_.join();
   }
 
-  std::function<void(bool)> program_hook_;
   std::mutex mutex_;
   std::vector<std::pair<bool, std::string>> screens_;  // {waiting, the screen}
   std::atomic<bool> let_go_ = false;

@@ -52,21 +52,31 @@ Numeric num(const char* text) {
   return Numeric(*Number::parse(text));
 }
 
+// Set while another user's statement runs on this thread. The lock wait
+// notice is the process's, told on the thread of the statement that runs
+// long: while this is set it is the other user's (a commit slow on a loaded
+// server), not a wait of this user's.
+thread_local bool other_users_statement = false;
+
 // Runs one statement on a backend of its own (another user's connection).
 Status run(sql::Backend& b, const std::string& text) {
+  other_users_statement = true;
   std::unique_ptr<sql::BackendStatement> st;
   Status s = b.prepare(sql::translate(text, b.dialect()), st);
   long rows = 0;
-  return s < 0 ? s : st->execute({}, rows);
+  if (s == 0) s = st->execute({}, rows);
+  other_users_statement = false;
+  return s;
 }
 
-// The wait bound for one test, and what the lock wait hook was told. The
-// hook is called on the thread of the statement that waits, while it waits.
+// The wait bound for one test, and what the lock wait hook was told of this
+// user's statements (see other_users_statement).
 class LockWaitWatch {
  public:
   explicit LockWaitWatch(std::chrono::milliseconds limit) : before_(lock_wait_limit()) {
     set_lock_wait_limit(limit);
     hook_before_ = on_lock_wait([this](bool waiting) {
+      if (other_users_statement) return;
       std::lock_guard<std::mutex> hold(mutex_);
       told_.push_back(waiting);
     });
