@@ -7,12 +7,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/tmux_session.h"
@@ -163,12 +160,18 @@ TEST_F(UnattendedProgramTest, FilesItCannotWrite) {
 
 // A database error goes through the standard error check: its report on
 // standard error and in the error log, the old state file in place, no
-// temporary file of the run left, here or in /tmp.
+// temporary file of the run left. The run makes its temporary file in a
+// folder of its own (a TMPDIR short enough to be taken, relative to the
+// test's folder), where no file of another test's run can be taken for it.
 TEST_F(UnattendedProgramTest, ADatabaseErrorStopsTheRun) {
-  ASSERT_EQ(std::system(("sqlite3 " + dir_ + "/dunmaris.db 'DROP TABLE fm_delivery'").c_str()), 0);
-  std::set<std::string> before;
-  for (const auto& e : fs::directory_iterator("/tmp")) before.insert(e.path().string());
-  Ran r = bdsched(kPeriod + "--state " + dir_ + "/home/blender --schedule " + dir_ + "/s.pdf");
+  // A table the run reads only after the wholesale purchases, once the
+  // schedule's temporary file is made.
+  ASSERT_EQ(std::system(("sqlite3 " + dir_ + "/dunmaris.db 'DROP TABLE sys_prft_ctr'").c_str()), 0);
+  const std::string temporaries = dir_ + "/t";
+  fs::create_directory(temporaries);
+  env_ += " TMPDIR=t";  // the later setting of the two is taken
+  Ran r = bdsched(kPeriod + "--state " + dir_ + "/home/blender --schedule " + dir_ + "/s.pdf",
+                  "cd " + sh_quoted(dir_) + " && ");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   const std::string report = r.err.substr(r.err.find("Program stopped"));
@@ -176,33 +179,20 @@ TEST_F(UnattendedProgramTest, ADatabaseErrorStopsTheRun) {
   EXPECT_NE(report.find("status -206"), std::string::npos) << r.err;
   EXPECT_EQ(lines(report), 1) << r.err;
   EXPECT_EQ(read(dir_ + "/home/blender"), "last month's filing\n");
-  EXPECT_EQ(strays(), std::vector<std::string>{});
-
+  // The error log goes to TMPDIR too.
+  std::vector<std::string> left;
   std::string logged;
-  for (const auto& e : fs::directory_iterator(dir_))
-    if (e.path().filename().string().rfind("bdsched-", 0) == 0) logged += read(e.path().string());
+  for (const auto& e : fs::directory_iterator(temporaries)) {
+    if (e.path().filename().string().rfind("bdsched-", 0) == 0)
+      logged += read(e.path().string());
+    else
+      left.push_back(e.path().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{}) << "the run's temporary file is left behind";
   EXPECT_NE(logged.find(report.substr(0, report.size() - 1)), std::string::npos)
       << "the error log holds: " << logged;
-
-  // Other tests make and remove such files all the time, some for seconds
-  // on a loaded machine; one of this run would stay.
-  auto new_temporaries = [&] {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator("/tmp")) {
-      std::string name = e.path().filename().string();
-      std::error_code ec;
-      if (!before.count(e.path().string()) && name.rfind("bds", 0) == 0 && name.size() == 9 &&
-          fs::is_regular_file(e.path(), ec))
-        found.push_back(e.path().string());
-    }
-    return found;
-  };
-  std::vector<std::string> left = new_temporaries();
-  for (int i = 0; i < 120 && !left.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    left = new_temporaries();
-  }
-  EXPECT_EQ(left, std::vector<std::string>{}) << "left behind in /tmp";
+  fs::remove_all(temporaries);
+  EXPECT_EQ(strays(), std::vector<std::string>{});
 }
 
 // --check after a run's options: the run's line, then the check of the
