@@ -3,8 +3,9 @@
 // definitions can never disagree.
 #include "schema/schema.h"
 
-#include <cctype>
 #include <regex>
+
+#include "sql/tokens.h"
 
 namespace schema {
 
@@ -56,15 +57,6 @@ std::vector<std::string> statements_of(const std::string& script) {
   return out;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 std::string table_sql(std::string_view table) {
@@ -74,7 +66,7 @@ std::string table_sql(std::string_view table) {
   std::string out;
   for (const std::string& st : statements_of(without_comments(tables_sql()))) {
     std::smatch m;
-    if (std::regex_search(st, m, owner) && same_name(m[1].str(), table)) {
+    if (std::regex_search(st, m, owner) && rt::sql::same_name(m[1].str(), table)) {
       size_t first = st.find_first_not_of(" \t\r\n");
       out += st.substr(first) + ";\n";
     }

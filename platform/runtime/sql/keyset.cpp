@@ -17,15 +17,6 @@ struct OrderItem {
   bool descending;  // DESC
 };
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // A result column's name as the outer statement writes it: plain when it is
 // a plain lower-case name (as both engines give an unquoted column), else in
 // double quotes.

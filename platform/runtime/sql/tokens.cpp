@@ -119,13 +119,7 @@ std::vector<Token> tokenize(std::string_view s) {
 }
 
 bool is_word(const Token& t, std::string_view word) {
-  if (t.kind != Tok::Name || t.text.size() != word.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(t.text[i])) !=
-        std::tolower(static_cast<unsigned char>(word[i])))
-      return false;
-  }
-  return true;
+  return t.kind == Tok::Name && same_name(t.text, word);
 }
 
 bool statement_start(const std::vector<Token>& toks, size_t i) {

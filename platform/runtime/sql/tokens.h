@@ -4,6 +4,7 @@
 // text (spacing, line breaks, quoted values) goes through as written.
 #pragma once
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,17 @@ struct Token {
 };
 
 std::vector<Token> tokenize(std::string_view sql);
+
+// Two names that are the same but for case, as the engines read unquoted
+// names (inline: the schema's texts use it without the SQL layer).
+inline bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
 
 // A Name token that is `word`, ignoring case (keywords of any spelling).
 bool is_word(const Token& t, std::string_view word);
