@@ -395,8 +395,11 @@ class Generator {
         } else {
           dest = std::to_string(kFirstCustomer + rnd_.below(customers_));
         }
-        delivery.row(std::to_string(invoice) + ", " + quoted(iso_day(o_.year, o_.month, day)) +
-                     ", " + dest + ", " + flag + ", " + std::to_string(move));
+        // A delivery on no date, in a test month: its ladings still count.
+        std::string date = o_.awkward && rnd_.chance(40) ? std::string("NULL")
+                                                         : quoted(iso_day(o_.year, o_.month, day));
+        delivery.row(std::to_string(invoice) + ", " + date + ", " + dest + ", " + flag + ", " +
+                     std::to_string(move));
         long gross = 0;
         for (const Line& l : lines_of(product, n_ladings)) {
           bal.row(std::to_string(move) + ", " + std::to_string(bl_nbrs[size_t(l.lading)]) + ", " +

@@ -3,6 +3,8 @@
 // each with the blend check of its deliveries.
 #include "bdsched/bdsched.h"
 
+#include <algorithm>
+
 #include "bdsched/state_file_check.h"
 #include "screen/screen.h"
 #include "site/site.h"
@@ -29,14 +31,15 @@ const char* const kCompany =
 // lading. The carrier lookup that each report ran for every row is the outer
 // join at the end (p_altname and p_vendor are keyed by the vendor, so it adds
 // at most one carrier to a row, and a carrier not on file leaves both
-// columns NULL: blank). The rows of one delivery come in the order of their
-// other columns.
+// columns NULL: blank). The delivery's date, one per delivery (fm_delivery
+// is keyed by the invoice), tells the blend check where to look. The rows of
+// one delivery come in the order of their other columns.
 const char* const kWsPurchase =
     "SELECT DISTINCT t1.city dest_city, t1.state dest_state, t2.city origin_city, "
     "t2.state origin_state, fm_lading.fml_date, fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_vol, "
     "fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_movement, fm_movement.fmm_carrier, "
     "p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl, b.ivh_product, "
-    "carrier.pn_company, carrier_vendor.pm_fed_id "
+    "carrier.pn_company, carrier_vendor.pm_fed_id, fm_delivery.fmd_date "
     "FROM ar_altname, sys_zip t1, sys_zip t2, fm_mv_bal, fm_lading, fm_terminal, "
     "inv_header a, inv_header b, p_altname, p_vendor, fm_delivery, fm_movement "
     "LEFT JOIN (p_altname carrier JOIN p_vendor carrier_vendor "
@@ -135,22 +138,14 @@ void screen_options() {
   rt::options().input_wrap = true;
 }
 
-// The blend check of a delivery, for all the deliveries of the period at
-// once: a delivery is a blend of ours when, for a product delivered on it,
-// two or more pairs of one of its balance lines and a bill-of-material row
-// make that product from the lifted one. A delivery that qualifies with two
-// products comes twice.
-const char* const kWsBlends =
-    "SELECT bc.fmmb_dv_nbr FROM fm_mv_bal bc, inv_bilmat "
-    "WHERE bc.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk "
-    "AND bc.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk "
-    "AND bc.fmmb_dv_nbr IN (SELECT fm_mv_bal.fmmb_dv_nbr FROM fm_mv_bal, fm_lading "
-    "WHERE fm_lading.fml_movement=fm_mv_bal.fmmb_movement "
-    "AND fm_lading.fml_bl_nbr=fm_mv_bal.fmmb_bl_nbr AND fm_lading.fml_date BETWEEN ? AND ?) "
-    "GROUP BY bc.fmmb_dv_nbr, bc.fmmb_dv_prodlnk HAVING COUNT(*) > 1 ORDER BY 1";
-
-// fm_delivery is keyed by the invoice, so joining it counts each balance line
-// once.
+// The blend check of a delivery: a delivery is a blend of ours when, for a
+// product delivered on it, two or more pairs of one of its balance lines and
+// a bill-of-material row make that product from the lifted one.
+//
+// kBlends gives the deliveries dated within the period that are, in
+// ascending order; one that qualifies with two products comes twice.
+// fm_delivery is keyed by the invoice, so joining it counts each balance
+// line once.
 const char* const kBlends =
     "SELECT fm_mv_bal.fmmb_dv_nbr FROM fm_delivery, fm_mv_bal, inv_bilmat "
     "WHERE fm_delivery.fmd_date BETWEEN ? AND ? "
@@ -159,33 +154,40 @@ const char* const kBlends =
     "AND fm_mv_bal.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk "
     "GROUP BY fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_prodlnk HAVING COUNT(*) > 1 ORDER BY 1";
 
-// The retail purchases are deliveries to the company's own profit centers
-// (destination flag "I"): the check of the others is never asked for.
-const char* const kRsBlends =
-    "SELECT fm_mv_bal.fmmb_dv_nbr FROM fm_delivery, fm_mv_bal, inv_bilmat "
-    "WHERE fm_delivery.fmd_date BETWEEN ? AND ? AND fm_delivery.fmd_dest_flag='I' "
-    "AND fm_mv_bal.fmmb_dv_nbr=fm_delivery.fmd_invoice "
-    "AND fm_mv_bal.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk "
-    "AND fm_mv_bal.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk "
-    "GROUP BY fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_prodlnk HAVING COUNT(*) > 1 ORDER BY 1";
+// kBlendCheck is the check of one delivery, as every row once ran it: a row
+// found is a blend.
+const char* const kBlendCheck =
+    "SELECT fm_mv_bal.fmmb_dv_prodlnk,   COUNT(*)  FROM fm_mv_bal,inv_bilmat WHERE "
+    "fm_mv_bal.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk AND "
+    "fm_mv_bal.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk  AND fm_mv_bal.fmmb_dv_nbr=?  GROUP BY 1 "
+    "HAVING COUNT(*) > 1";
 
-BlendCheck::BlendCheck(const char* blends, rt::Loc loc) : targets_(rt::into(blend_)) {
+BlendCheck::BlendCheck(rt::Loc loc) {
   const RecParm& p = mv_rec_parm;
-  c_blends_.declare(blends, loc);
-  c_blends_.open(rt::args(p.begdate, p.enddate), loc);
+  rt::Integer lv_blend;
+  rt::Cursor c_blends;
+  c_blends.declare(kBlends, loc);
+  for (auto row : c_blends.each(rt::args(p.begdate, p.enddate), rt::into(lv_blend), loc)) {
+    if (lv_blend.is_null()) continue;
+    const long long d = lv_blend.get();
+    if (blends_.empty() || blends_.back() != d) blends_.push_back(d);
+  }
+  blends_.shrink_to_fit();
 }
 
-bool BlendCheck::passes(const rt::Integer& delivery, rt::Loc loc) {
+bool BlendCheck::passes(const rt::Integer& delivery, const rt::Date& date, rt::Loc loc) {
   if (delivery.is_null()) return false;
   const long long d = delivery.get();
-  while (more_ && (!read_ || blend_.is_null() || blend_.get() < d)) {
-    read_ = true;
-    if (c_blends_.fetch(targets_, loc) == rt::kNotFound) {
-      more_ = false;
-      c_blends_.close();
-    }
-  }
-  return more_ && !blend_.is_null() && blend_.get() == d;
+  const RecParm& p = mv_rec_parm;
+  if (p.begdate <= date && date <= p.enddate)
+    return std::binary_search(blends_.begin(), blends_.end(), d);
+  // A wholesale purchase lifted within the period but delivered outside it
+  // (or on no date): checked on its own, once for its rows.
+  if (!checked_.is_null() && checked_.get() == d) return checked_passes_;
+  rt::select_one(kBlendCheck, rt::args(delivery), {}, rt::ManyRows::First, loc);
+  checked_ = delivery;
+  checked_passes_ = rt::sqlca.sqlcode == 0;
+  return checked_passes_;
 }
 
 rt::Params period_args() {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "sql/sql.h"
 #include "value/record.h"
@@ -155,42 +156,38 @@ extern const char* const kZeroActivity;
 // period_args() and give their rows in ascending delivery number.
 //   kCompany       the company row with its city and state
 //   kWsPurchase    c_ws_purchase: the wholesale purchases, each row with its
-//                  carrier (into WsPurchase, then Carrier)
+//                  carrier and its delivery's date (into WsPurchase, Carrier,
+//                  then the date)
 //   kRsPurchase    c_rs_purchase: the retail purchases (into RsPurchase)
 //   kSales         c_ws_rs_sales: the sales (into Sales, then the customer's
 //                  number, NULL when the delivery has no customer on file)
-// and for the blend check, the period's deliveries that are blends:
-//   kWsBlends      those with a balance line on a lading of the period
-//   kRsBlends      those dated within the period and delivered to a profit
-//                  center of the company: the only ones kRsPurchase has
-//   kBlends        those dated within the period
+// and for the blend check:
+//   kBlends        the deliveries dated within the period that are blends
+//   kBlendCheck    the check of one delivery (a row found: a blend)
 extern const char* const kCompany;
 extern const char* const kWsPurchase;
 extern const char* const kRsPurchase;
 extern const char* const kSales;
-extern const char* const kWsBlends;
-extern const char* const kRsBlends;
 extern const char* const kBlends;
+extern const char* const kBlendCheck;
 
-// The blend check of the rows of one cursor. It was a single-row select run
-// for each row; now one select (kWsBlends, kRsBlends or kBlends) gives the period's
-// blend deliveries in ascending order, and the check reads it alongside the
-// cursor, whose rows come in ascending delivery number too: one statement
-// instead of one a row, and nothing held but the delivery read last. A
+// The blend check of the run's rows. It was a single-row select run for
+// each row; now one select (kBlends) reads the period's blend deliveries
+// once, for all three cursors, and a row looks its delivery up among them.
+// Only a wholesale purchase whose delivery is dated outside the period (it
+// was lifted within it) is checked on its own, once for all its rows. A
 // delivery passes or fails as a whole.
 class BlendCheck {
  public:
-  explicit BlendCheck(const char* blends, rt::Loc loc = rt::Loc::current());
-  // TRUE when `delivery` is a blend of ours. Precondition: no delivery asked
-  // about is below one asked about before. A NULL delivery is no blend.
-  bool passes(const rt::Integer& delivery, rt::Loc loc = rt::Loc::current());
+  explicit BlendCheck(rt::Loc loc = rt::Loc::current());
+  // TRUE when `delivery`, dated `date`, is a blend of ours. A NULL delivery
+  // is no blend.
+  bool passes(const rt::Integer& delivery, const rt::Date& date, rt::Loc loc = rt::Loc::current());
 
  private:
-  rt::Cursor c_blends_;
-  rt::Integer blend_;
-  rt::Targets targets_;
-  bool read_ = false;  // blend_ holds a row
-  bool more_ = true;   // the select has rows left
+  std::vector<long long> blends_;  // the period's blend deliveries, ascending
+  rt::Integer checked_;            // the delivery checked on its own last
+  bool checked_passes_ = false;
 };
 
 // The six placeholders of the period's selects: the dates, then the four

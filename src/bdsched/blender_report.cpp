@@ -45,6 +45,7 @@ rt::Integer report_run(bool on_screen) {
   WsPurchase lv_rec_ws_pur;
   rt::set_null(lv_rec_ws_pur);
   Carrier lv_carrier;
+  rt::Date lv_dv_date;
   RsPurchase lv_rec_rs_pur;
   Sales lv_rec_sales;
   rt::Integer lv_customer;
@@ -78,16 +79,15 @@ rt::Integer report_run(bool on_screen) {
     }
 
     // All rows of one delivery pass or fail together: the check looks at the
-    // delivery alone. Each row comes with its carrier, which both reports used
-    // to look up.
-    {
-      BlendCheck lv_blends(kWsBlends);
-      for (auto row : c_ws_purchase.each(period_args(), rt::into(lv_rec_ws_pur, lv_carrier))) {
-        if (!lv_blends.passes(lv_rec_ws_pur.fmmb_dv_nbr)) continue;
-        blender.output(lv_rec_ws_pur, lv_carrier);
-        ascii.output(lv_rec_ws_pur, lv_carrier);
-        lv_cnt = lv_cnt + 1;
-      }
+    // delivery alone (one check for the three cursors). Each row comes with
+    // its carrier, which both reports used to look up.
+    BlendCheck lv_blends;
+    for (auto row :
+         c_ws_purchase.each(period_args(), rt::into(lv_rec_ws_pur, lv_carrier, lv_dv_date))) {
+      if (!lv_blends.passes(lv_rec_ws_pur.fmmb_dv_nbr, lv_dv_date)) continue;
+      blender.output(lv_rec_ws_pur, lv_carrier);
+      ascii.output(lv_rec_ws_pur, lv_carrier);
+      lv_cnt = lv_cnt + 1;
     }
 
     if (lv_cnt == 0) {
@@ -103,24 +103,18 @@ rt::Integer report_run(bool on_screen) {
     // both; each report used to run both in its last-row section.
     rt::Cursor c_rs_purchase;
     c_rs_purchase.declare(kRsPurchase);
-    {
-      BlendCheck lv_blends(kRsBlends);
-      for (auto row : c_rs_purchase.each(period_args(), rt::into(lv_rec_rs_pur))) {
-        if (!lv_blends.passes(lv_rec_rs_pur.fmd_invoice)) continue;
-        blender.retail_purchase(lv_rec_rs_pur);
-        ascii.retail_purchase(lv_rec_rs_pur);
-      }
+    for (auto row : c_rs_purchase.each(period_args(), rt::into(lv_rec_rs_pur))) {
+      if (!lv_blends.passes(lv_rec_rs_pur.fmd_invoice, lv_rec_rs_pur.fmd_date)) continue;
+      blender.retail_purchase(lv_rec_rs_pur);
+      ascii.retail_purchase(lv_rec_rs_pur);
     }
     blender.purchases_total();
     rt::Cursor c_ws_rs_sales;
     c_ws_rs_sales.declare(kSales);
-    {
-      BlendCheck lv_blends(kBlends);
-      for (auto row : c_ws_rs_sales.each(period_args(), rt::into(lv_rec_sales, lv_customer))) {
-        if (!lv_blends.passes(lv_rec_sales.fmd_invoice)) continue;
-        blender.sale(lv_rec_sales, lv_customer);
-        ascii.sale(lv_rec_sales);
-      }
+    for (auto row : c_ws_rs_sales.each(period_args(), rt::into(lv_rec_sales, lv_customer))) {
+      if (!lv_blends.passes(lv_rec_sales.fmd_invoice, lv_rec_sales.fmd_date)) continue;
+      blender.sale(lv_rec_sales, lv_customer);
+      ascii.sale(lv_rec_sales);
     }
 
     blender.finish();
