@@ -169,7 +169,8 @@ BlendCheck::BlendCheck(rt::Loc loc) {
   c_blends.declare(kBlends, loc);
   for (auto row : c_blends.each(rt::args(p.begdate, p.enddate), rt::into(lv_blend), loc)) {
     if (lv_blend.is_null()) continue;
-    const long long d = lv_blend.get();
+    // An INTEGER fits in 32 bits: half the memory of a month's blends.
+    const auto d = static_cast<std::int32_t>(lv_blend.get());
     if (blends_.empty() || blends_.back() != d) blends_.push_back(d);
   }
   blends_.shrink_to_fit();

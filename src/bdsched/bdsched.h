@@ -8,6 +8,7 @@
 // (format_asciifile_report), and the printed file handed to the output menu.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -185,8 +186,8 @@ class BlendCheck {
   bool passes(const rt::Integer& delivery, const rt::Date& date, rt::Loc loc = rt::Loc::current());
 
  private:
-  std::vector<long long> blends_;  // the period's blend deliveries, ascending
-  rt::Integer checked_;            // the delivery checked on its own last
+  std::vector<std::int32_t> blends_;  // the period's blend deliveries, ascending
+  rt::Integer checked_;               // the delivery checked on its own last
   bool checked_passes_ = false;
 };
 
