@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 
 namespace rt {
@@ -39,10 +40,17 @@ U uabs(M m) {
 std::string udigits(U u) {
   char buf[48];
   int i = sizeof buf;
-  do {
+  // A 128-bit division is a library call: the digits above 64 bits only
+  // take it, and the amounts of a report never have such digits.
+  while (u > U(UINT64_MAX)) {
     buf[--i] = char('0' + int(u % 10));
     u /= 10;
-  } while (u > 0);
+  }
+  auto w = uint64_t(u);
+  do {
+    buf[--i] = char('0' + int(w % 10));
+    w /= 10;
+  } while (w > 0);
   return std::string(buf + i, sizeof buf - i);
 }
 
@@ -329,6 +337,9 @@ std::string Number::abs_digits(int scale) const {
 }
 
 int Number::compare(const Number& a, const Number& b) {
+  // At one scale the magnitudes compare as they are (the common case: a
+  // column against a value of its own type, or against zero).
+  if (a.scale_ == b.scale_ || a.m_ == 0 || b.m_ == 0) return a.m_ < b.m_ ? -1 : a.m_ > b.m_ ? 1 : 0;
   // Whole parts first, then the fractions at the finer scale: neither step
   // can overflow, whatever the two scales (the whole part and the fraction
   // of a number both take its sign, or are zero).

@@ -49,6 +49,17 @@ TEST(Number, ComparesAcrossScales) {
   EXPECT_EQ(n("12345678901234567890"), n("12345678901234567890.000000000000000000"));
   EXPECT_LT(n("-0.5"), n("0.3"));
   EXPECT_LT(n("-1.5"), n("-0.5"));
+  // One scale, and zero against any scale.
+  EXPECT_LT(n("-2.50"), n("-2.49"));
+  EXPECT_GT(n("0"), n("-0.01"));
+  EXPECT_LT(n("0"), n("0.000001"));
+  EXPECT_EQ(n("0.00"), n("0"));
+}
+
+TEST(Number, DigitsEitherSideOfSixtyFourBits) {
+  for (const char* s : {"18446744073709551615", "18446744073709551616", "18446744073709551617.5",
+                        "99999999999999999999999999999999999999", "-18446744073709551616", "10"})
+    EXPECT_EQ(n(s).to_string(), s);
 }
 
 struct ArithCase {
