@@ -1,7 +1,10 @@
 // Applying numeric and date masks.
 #include "format/mask.h"
 
+#include <array>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 namespace rt {
@@ -13,11 +16,17 @@ bool is_digit_pos(Pos p) {
   return p == Pos::Blank || p == Pos::Zero || p == Pos::Left || p == Pos::Minus;
 }
 
+// Looked up by the mask's own characters, with no string made for it.
+struct MaskHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 const MaskSpec& cached(std::string_view mask) {
-  static std::unordered_map<std::string, MaskSpec> cache;
+  static std::unordered_map<std::string, MaskSpec, MaskHash, std::equal_to<>> cache;
   static std::mutex mu;
   std::lock_guard<std::mutex> lock(mu);
-  auto it = cache.find(std::string(mask));
+  auto it = cache.find(mask);
   if (it == cache.end()) it = cache.emplace(std::string(mask), parse_mask(mask)).first;
   return it->second;
 }
@@ -86,7 +95,14 @@ std::string format_number(const Numeric& v, const MaskSpec& parsed) {
   if (int(whole.size()) > capacity) return std::string(parsed.width, '*');
 
   const auto& items = parsed.items;
-  std::vector<Cell> cells(items.size());
+  // A mask is a few characters: its cells stay on the stack.
+  std::array<Cell, 48> local;
+  std::vector<Cell> spill;
+  Cell* cells = local.data();
+  if (items.size() > local.size()) {
+    spill.resize(items.size());
+    cells = spill.data();
+  }
   size_t point = items.size();
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i].pos == Pos::Point) point = i;
@@ -173,8 +189,9 @@ std::string format_number(const Numeric& v, const MaskSpec& parsed) {
     if (!placed) return std::string(parsed.width, '*');
   }
   std::string out;
-  for (const Cell& c : cells)
-    if (!c.dropped) out += c.ch;
+  out.reserve(items.size());
+  for (size_t k = 0; k < items.size(); ++k)
+    if (!cells[k].dropped) out += cells[k].ch;
   return out;
 }
 

@@ -80,6 +80,11 @@ const Case kNumberCases[] = {
     {"###.##", "-1.005", "  1.01"},  // no sign position: the digits only
     {"#.--", "-1.25", "1.25"},       // "-" after the point is a digit, no sign position
     {"-#.--", "-1.25", "-1.25"},
+    // A mask longer than most: fifty places, and a literal text around them.
+    {"##################################################", "-1234567.5",
+     "                                           1234568"},
+    {"Gallons: ---,---,---,---,---,---,---,---,---,---,--#.&&", "-1234567.5",
+     "Gallons:                                  -1,234,567.50"},
 };
 
 TEST(Mask, NumericCases) {

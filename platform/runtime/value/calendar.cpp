@@ -105,8 +105,18 @@ std::optional<CalendarDate> CalendarDate::parse_user(std::string_view t) {
 }
 
 CalendarDate today() {
-  std::tm tm = local_now();
-  return *CalendarDate::from_ymd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  // A report asks for the day once a line: within one second of the clock
+  // the answer is the one given last (thread_local: no lock for it).
+  thread_local std::time_t last_second = -1;
+  thread_local CalendarDate last_day{};
+  std::time_t t = ch::system_clock::to_time_t(now());
+  if (t != last_second) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    last_day = *CalendarDate::from_ymd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    last_second = t;
+  }
+  return last_day;
 }
 
 std::string time_of_day() {

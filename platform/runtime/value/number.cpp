@@ -9,6 +9,7 @@
 #include "value/number.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +23,17 @@ using U = unsigned __int128;
 constexpr int kMaxDigits = Number::kMaxDigits;
 constexpr int kMaxScale = Number::kMaxScale;
 
+constexpr std::array<M, kMaxDigits + 1> kPowers = [] {
+  std::array<M, kMaxDigits + 1> p{};
+  p[0] = 1;
+  for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
 // 10^n for 0 <= n <= 38, the largest power a mantissa holds.
 M pow10(int n) {
   assert(n >= 0 && n <= kMaxDigits);
-  M r = 1;
-  for (int i = 0; i < n; ++i) r *= 10;
-  return r;
+  return kPowers[size_t(n)];
 }
 
 const U kLimit = U(pow10(kMaxDigits));  // the first magnitude that no longer fits
@@ -285,8 +291,14 @@ bool Number::is_integral() const {
 }
 
 int Number::integer_digits() const {
-  U u = uabs(m_) / U(pow10(scale_));
-  return u == 0 ? 0 : int(udigits(u).size());
+  // Counted against the powers of ten, no digits made for it; below 64 bits
+  // the division is no library call (a mantissa is below 10^38).
+  const U u = uabs(m_);
+  const U whole = u <= U(UINT64_MAX) && scale_ <= 19 ? U(uint64_t(u) / uint64_t(pow10(scale_)))
+                                                     : u / U(pow10(scale_));
+  int n = 0;
+  while (n < kMaxDigits && whole >= U(pow10(n))) ++n;
+  return n;
 }
 
 Number Number::rounded(int scale) const {

@@ -162,6 +162,14 @@ Status convert_in_place(Datum& d, const TypeInfo& t) {
     case Kind::Date:
       if (d.is_date()) return 0;
       break;
+    case Kind::Integer:
+      if (d.is_integer() && d.as_integer() <= kIntegerMax && d.as_integer() >= -kIntegerMax)
+        return 0;
+      break;
+    case Kind::SmallInt:
+      if (d.is_integer() && d.as_integer() <= kSmallIntMax && d.as_integer() >= -kSmallIntMax)
+        return 0;
+      break;
     default:
       break;
   }
