@@ -8,6 +8,7 @@
 // no test leaves the codes of the record before.
 #include "bdsched/format_asciifile_report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <tuple>
 
@@ -83,8 +84,15 @@ void format_asciifile_report::Fields::clear() {
 }
 
 void format_asciifile_report::Fields::join(std::string& out) const {
-  out.assign(f_[0]);
-  for (size_t i = 1; i < f_.size(); ++i) out.append(1, '*').append(f_[i]);
+  // Sized once, then copied in: a record is written for every row.
+  size_t n = f_.size() - 1;
+  for (const std::string& f : f_) n += f.size();
+  out.resize(n);
+  char* p = out.data();
+  for (size_t i = 0; i < f_.size(); ++i) {
+    if (i > 0) *p++ = '*';
+    p = std::copy(f_[i].begin(), f_[i].end(), p);
+  }
 }
 
 format_asciifile_report::format_asciifile_report()

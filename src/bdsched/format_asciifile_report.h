@@ -36,7 +36,7 @@ class format_asciifile_report : public rt::Report {
    public:
     std::string& operator[](int n) { return f_[size_t(n - 1)]; }
     void clear();
-    // The fields joined by "*" into `out`: 34 of them, none before or after.
+    // The 35 fields joined into `out` by 34 "*", none before or after.
     void join(std::string& out) const;
 
    private:

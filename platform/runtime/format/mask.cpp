@@ -1,8 +1,8 @@
 // Applying numeric and date masks.
 #include "format/mask.h"
 
-#include <array>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -95,11 +95,16 @@ std::string format_number(const Numeric& v, const MaskSpec& parsed) {
   if (int(whole.size()) > capacity) return std::string(parsed.width, '*');
 
   const auto& items = parsed.items;
-  // A mask is a few characters: its cells stay on the stack.
-  std::array<Cell, 48> local;
+  // A mask is a few characters: its cells stay on the stack, and only as
+  // many as it has are made.
+  constexpr size_t kLocal = 48;
+  alignas(Cell) unsigned char local[kLocal * sizeof(Cell)];
   std::vector<Cell> spill;
-  Cell* cells = local.data();
-  if (items.size() > local.size()) {
+  Cell* cells;
+  if (items.size() <= kLocal) {
+    cells = reinterpret_cast<Cell*>(local);
+    std::uninitialized_fill_n(cells, items.size(), Cell{});
+  } else {
     spill.resize(items.size());
     cells = spill.data();
   }

@@ -299,8 +299,12 @@ std::optional<int> compare_text(const Value& a, std::string_view b) {
     return compare_values(Numeric(a), Numeric(*n));
   }
   // CHAR compares as the database does: trailing blanks do not count.
-  std::string x = rtrim_blanks(a.datum().as_text()), y = rtrim_blanks(b);
-  int c = x.compare(y);
+  auto trimmed = [](std::string_view s) {
+    size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return s.substr(0, n);
+  };
+  int c = trimmed(a.datum().as_text()).compare(trimmed(b));
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
@@ -311,6 +315,9 @@ std::optional<int> compare_values(const Value& a, const Value& b) {
     int x = a.datum().as_date().days, y = b.datum().as_date().days;
     return x < y ? -1 : x > y ? 1 : 0;
   }
+  // Two CHAR values compare their stored text as it is, with no copy.
+  if (a.type().kind == Kind::Char && b.type().kind == Kind::Char)
+    return compare_text(a, b.datum().as_text());
   return compare_text(a, b.to_text());
 }
 

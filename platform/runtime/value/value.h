@@ -66,6 +66,12 @@ class Value {
   // cannot learn its caller's line, so the fault names the assignment, the
   // type and the value instead.
   void set_checked(const Datum& d);
+  // A CHAR(n) variable given text: cut or padded to n, into the storage it
+  // has (text never fails to fit a CHAR).
+  void set_char_text(std::string_view s, size_t n) {
+    d_.set_text(s.substr(0, n));
+    if (std::string* t = d_.text_if()) t->resize(n, ' ');
+  }
 
  private:
   TypeInfo type_;
@@ -113,7 +119,7 @@ class Char : public Value {
     return *this;
   }
   Char& operator=(std::string_view s) {
-    set_checked(Datum::text(std::string(s)));
+    set_char_text(s, N);
     return *this;
   }
   Char& operator=(const char* s) { return *this = std::string_view(s); }
