@@ -39,11 +39,18 @@ using PdfSink = std::function<bool(std::string_view)>;
 // the margin). Control characters show as ".",
 // as on the screen; bytes that are no UTF-8 are taken as Latin-1. The
 // document is the same, byte for byte, for the same pages and look. False,
-// with the reason in `why`, when the font cannot be read or the sink fails.
+// with the reason in `why`, when the drawing libraries cannot be loaded, the
+// font cannot be read or the sink fails.
 [[nodiscard]] bool write_pdf(const std::vector<std::vector<std::string>>& pages,
                              const TextPages& look, const PdfSink& sink, std::string& why);
 
 // The font file every PDF is drawn in.
 const char* pdf_font_file();
+
+// The drawing libraries are loaded at the first PDF of the process, from
+// libcairo.so.2 and libfreetype.so.6; a program that writes none never
+// loads them. For tests of a library that cannot be loaded: the files to
+// load instead. False, and nothing changed, once they are loaded.
+bool set_pdf_libraries(const std::string& cairo, const std::string& freetype);
 
 }  // namespace rt

@@ -1,5 +1,6 @@
 // The PDF of text pages, drawn with cairo's PDF surface in a TrueType font
-// read with FreeType. The only file that sees cairo or FreeType.
+// read with FreeType, both loaded at the first PDF. The only file that sees
+// cairo or FreeType.
 //
 // Cairo embeds the part of the font the document uses, with the map from
 // glyphs back to characters, so that the text can be extracted. It stamps
@@ -10,6 +11,10 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
 
 #include "report/pdf.h"
 
@@ -19,6 +24,102 @@
 
 namespace rt {
 namespace {
+// Cairo and FreeType are loaded at the first PDF, not linked: a program
+// that never writes one never maps them, nor the libraries they bring
+// (pixman, fontconfig, libpng, X11, ...), and starts that much sooner.
+// Every call of this file goes through the table `lib`, whose members have
+// the types of the libraries' own prototypes. It is filled once, every
+// function checked, and kept with the libraries for the life of the process.
+#define DUNMARIS_CAIRO_FUNCTIONS(X)        \
+  X(cairo_create)                          \
+  X(cairo_destroy)                         \
+  X(cairo_font_extents)                    \
+  X(cairo_font_face_status)                \
+  X(cairo_font_options_create)             \
+  X(cairo_font_options_destroy)            \
+  X(cairo_font_options_set_hint_metrics)   \
+  X(cairo_ft_font_face_create_for_ft_face) \
+  X(cairo_move_to)                         \
+  X(cairo_pdf_surface_create_for_stream)   \
+  X(cairo_pdf_surface_set_metadata)        \
+  X(cairo_set_font_face)                   \
+  X(cairo_set_font_options)                \
+  X(cairo_set_font_size)                   \
+  X(cairo_set_source_rgb)                  \
+  X(cairo_show_page)                       \
+  X(cairo_show_text)                       \
+  X(cairo_status)                          \
+  X(cairo_status_to_string)                \
+  X(cairo_surface_destroy)                 \
+  X(cairo_surface_finish)                  \
+  X(cairo_surface_status)                  \
+  X(cairo_text_extents)
+#define DUNMARIS_FREETYPE_FUNCTIONS(X) \
+  X(FT_Done_FreeType)                  \
+  X(FT_Init_FreeType)                  \
+  X(FT_New_Face)
+
+struct Libraries {
+#define DUNMARIS_PDF_MEMBER(f) decltype(&::f) f = nullptr;
+  DUNMARIS_CAIRO_FUNCTIONS(DUNMARIS_PDF_MEMBER)
+  DUNMARIS_FREETYPE_FUNCTIONS(DUNMARIS_PDF_MEMBER)
+#undef DUNMARIS_PDF_MEMBER
+};
+
+// Set under libraries_mutex by load_libraries() and never changed after.
+const Libraries* lib = nullptr;
+std::mutex libraries_mutex;
+std::string cairo_file = "libcairo.so.2";  // set_pdf_libraries()
+std::string freetype_file = "libfreetype.so.6";
+
+// Opens `file`: its handle, or nullptr with the reason in `why`.
+void* open_library(const std::string& file, std::string& why) {
+  void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    const char* e = dlerror();
+    why = "the PDF library " + file + " cannot be loaded: " + (e ? e : "unknown error");
+  }
+  return h;
+}
+
+// Loads cairo and FreeType unless loaded already. False, with the reason in
+// `why`, when either cannot be loaded or lacks a function; the next PDF
+// tries again.
+bool load_libraries(std::string& why) {
+  std::lock_guard lock(libraries_mutex);
+  if (lib) return true;
+  void* cairo = open_library(cairo_file, why);
+  if (!cairo) return false;
+  void* freetype = open_library(freetype_file, why);
+  if (!freetype) {
+    dlclose(cairo);
+    return false;
+  }
+  static Libraries table;
+  const char* missing = nullptr;
+  const std::string* in = nullptr;
+#define DUNMARIS_PDF_RESOLVE(handle, file, f)                         \
+  if (!missing) {                                                     \
+    table.f = reinterpret_cast<decltype(table.f)>(dlsym(handle, #f)); \
+    if (!table.f) missing = #f, in = &file;                           \
+  }
+#define DUNMARIS_PDF_CAIRO(f) DUNMARIS_PDF_RESOLVE(cairo, cairo_file, f)
+#define DUNMARIS_PDF_FREETYPE(f) DUNMARIS_PDF_RESOLVE(freetype, freetype_file, f)
+  DUNMARIS_CAIRO_FUNCTIONS(DUNMARIS_PDF_CAIRO)
+  DUNMARIS_FREETYPE_FUNCTIONS(DUNMARIS_PDF_FREETYPE)
+#undef DUNMARIS_PDF_FREETYPE
+#undef DUNMARIS_PDF_CAIRO
+#undef DUNMARIS_PDF_RESOLVE
+  if (missing) {
+    table = Libraries();
+    dlclose(freetype);
+    dlclose(cairo);
+    why = "the PDF library " + *in + " lacks the function " + missing;
+    return false;
+  }
+  lib = &table;
+  return true;
+}
 
 // Each byte of a line as one character in UTF-8: valid UTF-8 sequences as
 // they stand, control characters as ".", other bytes as Latin-1.
@@ -73,15 +174,15 @@ std::string drawable(std::string_view line) {
 // faces it has drawn with in caches of its own, beyond the last document.
 cairo_font_face_t* the_font() {
   static cairo_font_face_t* font = []() -> cairo_font_face_t* {
-    FT_Library lib = nullptr;
+    FT_Library ft = nullptr;
     FT_Face face = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) return nullptr;
-    if (FT_New_Face(lib, pdf_font_file(), 0, &face) != 0) {
-      FT_Done_FreeType(lib);
+    if (lib->FT_Init_FreeType(&ft) != 0) return nullptr;
+    if (lib->FT_New_Face(ft, pdf_font_file(), 0, &face) != 0) {
+      lib->FT_Done_FreeType(ft);
       return nullptr;
     }
-    cairo_font_face_t* f = cairo_ft_font_face_create_for_ft_face(face, 0);
-    if (cairo_font_face_status(f) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_font_face_t* f = lib->cairo_ft_font_face_create_for_ft_face(face, 0);
+    if (lib->cairo_font_face_status(f) != CAIRO_STATUS_SUCCESS) return nullptr;
     return f;
   }();
   return font;
@@ -103,12 +204,21 @@ cairo_status_t to_sink(void* closure, const unsigned char* data, unsigned int le
 
 }  // namespace
 
+bool set_pdf_libraries(const std::string& cairo, const std::string& freetype) {
+  std::lock_guard lock(libraries_mutex);
+  if (lib) return false;
+  cairo_file = cairo;
+  freetype_file = freetype;
+  return true;
+}
+
 const char* pdf_font_file() {
   return DUNMARIS_PDF_FONT;
 }
 
 bool write_pdf(const std::vector<std::vector<std::string>>& pages, const TextPages& look,
                const PdfSink& sink, std::string& why) {
+  if (!load_libraries(why)) return false;
   cairo_font_face_t* font = the_font();
   if (!font) {
     why = std::string("the font ") + pdf_font_file() + " cannot be read";
@@ -117,30 +227,30 @@ bool write_pdf(const std::vector<std::vector<std::string>>& pages, const TextPag
 
   Sinking sinking{&sink};
   cairo_surface_t* surface =
-      cairo_pdf_surface_create_for_stream(to_sink, &sinking, look.width, look.height);
+      lib->cairo_pdf_surface_create_for_stream(to_sink, &sinking, look.width, look.height);
   if (!look.created.empty())
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE,
-                                   (look.created + "T00:00:00").c_str());
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_font_face(cr, font);
+    lib->cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE,
+                                        (look.created + "T00:00:00").c_str());
+  cairo_t* cr = lib->cairo_create(surface);
+  lib->cairo_set_font_face(cr, font);
 
   // The font's advance at size 1 gives the size at which the columns just
   // fill the width between the margins.
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-  cairo_set_font_size(cr, 1000);
+  cairo_font_options_t* options = lib->cairo_font_options_create();
+  lib->cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  lib->cairo_set_font_options(cr, options);
+  lib->cairo_font_options_destroy(options);
+  lib->cairo_set_font_size(cr, 1000);
   cairo_text_extents_t em;
-  cairo_text_extents(cr, "M", &em);
+  lib->cairo_text_extents(cr, "M", &em);
   const double advance = em.x_advance / 1000;  // of a font of size 1
   const double across = look.width - 2 * look.margin;
   const double size = advance > 0 && look.columns > 0 ? across / (look.columns * advance) : 10;
-  cairo_set_font_size(cr, size);
+  lib->cairo_set_font_size(cr, size);
   cairo_font_extents_t fe;
-  cairo_font_extents(cr, &fe);
+  lib->cairo_font_extents(cr, &fe);
   const double pitch = (look.height - 2 * look.margin) / (look.lines > 0 ? look.lines : 1);
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  lib->cairo_set_source_rgb(cr, 0, 0, 0);
 
   const size_t per_page = size_t(look.lines > 0 ? look.lines : 1);
   bool any = false;
@@ -150,25 +260,25 @@ bool write_pdf(const std::vector<std::vector<std::string>>& pages, const TextPag
       for (size_t n = 0; n < per_page && from + n < page.size(); ++n) {
         std::string text = drawable(page[from + n]);
         if (text.empty()) continue;
-        cairo_move_to(cr, look.margin, look.margin + double(n) * pitch + fe.ascent);
-        cairo_show_text(cr, text.c_str());
+        lib->cairo_move_to(cr, look.margin, look.margin + double(n) * pitch + fe.ascent);
+        lib->cairo_show_text(cr, text.c_str());
       }
-      cairo_show_page(cr);
+      lib->cairo_show_page(cr);
       any = true;
     }
   }
-  if (!any) cairo_show_page(cr);
-  cairo_status_t drawn = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_status_t written = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
+  if (!any) lib->cairo_show_page(cr);
+  cairo_status_t drawn = lib->cairo_status(cr);
+  lib->cairo_destroy(cr);
+  lib->cairo_surface_finish(surface);
+  cairo_status_t written = lib->cairo_surface_status(surface);
+  lib->cairo_surface_destroy(surface);
   if (sinking.failed) {
     why = "the document could not be written";
     return false;
   }
   if (drawn != CAIRO_STATUS_SUCCESS || written != CAIRO_STATUS_SUCCESS) {
-    why = cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : written);
+    why = lib->cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : written);
     return false;
   }
   return true;

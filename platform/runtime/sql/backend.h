@@ -1,6 +1,6 @@
 // The interface every database backend implements. Only the backend's own
-// source file includes its client library (sqlite3.h, libpq-fe.h); programs
-// and the rest of the runtime see this interface alone.
+// source file includes its client library's header (sqlite3.h, libpq-fe.h);
+// programs and the rest of the runtime see this interface alone.
 //
 // Statements arrive here already translated for the backend (translate.h).
 // Every call returns our status numbering (error/status.h): 0, 100 or a
@@ -125,5 +125,11 @@ std::unique_ptr<Backend> open_sqlite(const std::string& path, bool create, Statu
                                      std::string& message);
 std::unique_ptr<Backend> open_postgres(const std::string& url, const std::string& database,
                                        Status& status, std::string& message);
+
+// The PostgreSQL backend loads its client library, libpq.so.5, at the first
+// PostgreSQL connection of the process (a program on SQLite never loads
+// it). For tests of a library that cannot be loaded: the file to load
+// instead. False, and nothing changed, once a library is loaded.
+bool set_postgres_client_library(const std::string& file);
 
 }  // namespace rt::sql

@@ -39,6 +39,7 @@
 //
 // No password ever leaves this file in a message: every message is scrubbed
 // of the password the URI carried, and URIs are shown masked.
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -46,6 +47,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string_view>
 
@@ -55,6 +57,90 @@
 
 namespace rt::sql {
 namespace {
+
+// libpq is loaded at the first PostgreSQL connection, not linked: a
+// program on SQLite never maps it nor the forty libraries it brings (TLS,
+// Kerberos, LDAP, ...), whose loading was most of the programs' start-up.
+// Every call of this file goes through the table `pq`, whose members have
+// the types of libpq-fe.h's own prototypes. It is filled once, every
+// function checked, and kept with the library for the life of the process.
+#define DUNMARIS_LIBPQ_FUNCTIONS(X) \
+  X(PQclear)                        \
+  X(PQcmdTuples)                    \
+  X(PQconnectdbParams)              \
+  X(PQconninfoFree)                 \
+  X(PQconninfoParse)                \
+  X(PQconsumeInput)                 \
+  X(PQdescribePrepared)             \
+  X(PQerrorMessage)                 \
+  X(PQexec)                         \
+  X(PQexecParams)                   \
+  X(PQfinish)                       \
+  X(PQfname)                        \
+  X(PQfreemem)                      \
+  X(PQftype)                        \
+  X(PQgetResult)                    \
+  X(PQgetisnull)                    \
+  X(PQgetlength)                    \
+  X(PQgetvalue)                     \
+  X(PQisBusy)                       \
+  X(PQnfields)                      \
+  X(PQnparams)                      \
+  X(PQntuples)                      \
+  X(PQparamtype)                    \
+  X(PQresultErrorField)             \
+  X(PQresultStatus)                 \
+  X(PQsendPrepare)                  \
+  X(PQsendQueryPrepared)            \
+  X(PQsetNoticeProcessor)           \
+  X(PQsocket)                       \
+  X(PQstatus)                       \
+  X(PQtransactionStatus)            \
+  X(PQuser)
+
+struct Libpq {
+#define DUNMARIS_LIBPQ_MEMBER(f) decltype(&::f) f = nullptr;
+  DUNMARIS_LIBPQ_FUNCTIONS(DUNMARIS_LIBPQ_MEMBER)
+#undef DUNMARIS_LIBPQ_MEMBER
+};
+
+// Set under libpq_mutex by load_libpq() and never changed after: every
+// connection is opened after its own call of load_libpq().
+const Libpq* pq = nullptr;
+std::mutex libpq_mutex;
+std::string libpq_file = "libpq.so.5";  // set_postgres_client_library()
+
+// Loads libpq unless loaded already. False, with the reason in `why`, when
+// the library cannot be loaded or lacks a function; the next connection
+// tries again.
+bool load_libpq(std::string& why) {
+  std::lock_guard lock(libpq_mutex);
+  if (pq) return true;
+  const std::string what = "The PostgreSQL client library " + libpq_file;
+  void* lib = dlopen(libpq_file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* e = dlerror();
+    why = what + " cannot be loaded: " + (e ? e : "unknown error");
+    return false;
+  }
+  static Libpq table;
+  const char* missing = nullptr;
+#define DUNMARIS_LIBPQ_RESOLVE(f)                                  \
+  if (!missing) {                                                  \
+    table.f = reinterpret_cast<decltype(table.f)>(dlsym(lib, #f)); \
+    if (!table.f) missing = #f;                                    \
+  }
+  DUNMARIS_LIBPQ_FUNCTIONS(DUNMARIS_LIBPQ_RESOLVE)
+#undef DUNMARIS_LIBPQ_RESOLVE
+  if (missing) {
+    table = Libpq();
+    dlclose(lib);
+    why = what + " lacks the function " + missing;
+    return false;
+  }
+  pq = &table;
+  return true;
+}
 
 // Type OIDs of the server's built-in types; fixed in every release.
 constexpr Oid kInt8 = 20;
@@ -84,12 +170,12 @@ std::string session_settings() {
 }
 
 struct ClearResult {
-  void operator()(PGresult* r) const { PQclear(r); }
+  void operator()(PGresult* r) const { pq->PQclear(r); }
 };
 using Result = std::unique_ptr<PGresult, ClearResult>;
 
 bool succeeded(const PGresult* r) {
-  ExecStatusType s = PQresultStatus(r);
+  ExecStatusType s = pq->PQresultStatus(r);
   return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY;
 }
 
@@ -216,14 +302,14 @@ struct Server {
   // Our status for a failed result on `conn`; the server's message is kept
   // for last_message().
   Status fail(PGconn* conn, const PGresult* r) {
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const char* detail = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL) : nullptr;
+    const char* state = r ? pq->PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = r ? pq->PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* detail = r ? pq->PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL) : nullptr;
     if (!state || !primary) {
       // Nothing from the server: the connection is gone, or libpq refused.
-      bool lost = !conn || PQstatus(conn) != CONNECTION_OK;
+      bool lost = !conn || pq->PQstatus(conn) != CONNECTION_OK;
       return fail(lost ? err::kConnect : err::kOther,
-                  conn ? PQerrorMessage(conn) : "The database connection is closed");
+                  conn ? pq->PQerrorMessage(conn) : "The database connection is closed");
     }
     std::string text = primary;
     if (detail) text += std::string(" (") + detail + ")";
@@ -244,21 +330,21 @@ struct Server {
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
-    PGconn* c = PQconnectdbParams(k.data(), v.data(), 0);
+    PGconn* c = pq->PQconnectdbParams(k.data(), v.data(), 0);
     if (!c) {
       why = "out of memory";
       return nullptr;
     }
-    if (PQstatus(c) == CONNECTION_OK) {
+    if (pq->PQstatus(c) == CONNECTION_OK) {
       // Notices (a DROP ... IF EXISTS that found nothing) would otherwise be
       // printed over the screen.
-      PQsetNoticeProcessor(
+      pq->PQsetNoticeProcessor(
           c, [](void*, const char*) {}, nullptr);
-      Result r(PQexec(c, session_settings().c_str()));
+      Result r(pq->PQexec(c, session_settings().c_str()));
       if (succeeded(r.get())) return c;
     }
-    why = PQerrorMessage(c);
-    PQfinish(c);
+    why = pq->PQerrorMessage(c);
+    pq->PQfinish(c);
     return nullptr;
   }
 
@@ -274,11 +360,11 @@ struct Server {
 
   // A cursor's connection, back after its read transaction ended.
   void give_back(PGconn* c) {
-    if (main && spares.size() < kSpareConnections && PQstatus(c) == CONNECTION_OK &&
-        PQtransactionStatus(c) == PQTRANS_IDLE)
+    if (main && spares.size() < kSpareConnections && pq->PQstatus(c) == CONNECTION_OK &&
+        pq->PQtransactionStatus(c) == PQTRANS_IDLE)
       spares.push_back(c);
     else
-      PQfinish(c);
+      pq->PQfinish(c);
   }
 
   // The result of the query just sent on `c` (nullptr when it could not be
@@ -289,7 +375,7 @@ struct Server {
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
     bool told = false;
-    while (PQisBusy(c)) {
+    while (pq->PQisBusy(c)) {
       int timeout = -1;
       if (may_wait && !told) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kLockWaitNotice -
@@ -301,18 +387,18 @@ struct Server {
           timeout = int(left.count()) + 1;
         }
       }
-      pollfd p{PQsocket(c), POLLIN, 0};
+      pollfd p{pq->PQsocket(c), POLLIN, 0};
       int ready = poll(&p, 1, timeout);
       if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0 || (ready > 0 && !PQconsumeInput(c))) break;
+      if (ready < 0 || (ready > 0 && !pq->PQconsumeInput(c))) break;
     }
     // One statement gives one result; a failed one is kept over what follows.
     Result out;
-    while (PGresult* r = PQgetResult(c)) {
+    while (PGresult* r = pq->PQgetResult(c)) {
       if (!out || succeeded(out.get()))
         out.reset(r);
       else
-        PQclear(r);
+        pq->PQclear(r);
     }
     if (told) lock_wait_notice(false);
     return out;
@@ -351,16 +437,16 @@ class Bound {
 // dates, and everything else as text. `row` keeps the storage of its datums
 // from the row before.
 Status read_row(Server& s, const PGresult* r, int i, Row& row) {
-  int n = PQnfields(r);
+  int n = pq->PQnfields(r);
   row.resize(size_t(n));
   for (int j = 0; j < n; ++j) {
     Datum& d = row[size_t(j)];
-    if (PQgetisnull(r, i, j)) {
+    if (pq->PQgetisnull(r, i, j)) {
       d = Datum();
       continue;
     }
-    std::string_view text(PQgetvalue(r, i, j), size_t(PQgetlength(r, i, j)));
-    switch (PQftype(r, j)) {
+    std::string_view text(pq->PQgetvalue(r, i, j), size_t(pq->PQgetlength(r, i, j)));
+    switch (pq->PQftype(r, j)) {
       case kInt2:
       case kInt4:
       case kInt8: {
@@ -394,7 +480,7 @@ Status read_row(Server& s, const PGresult* r, int i, Row& row) {
 class WholeCursor : public BackendCursor {
  public:
   WholeCursor(std::shared_ptr<Server> s, Result r)
-      : server_(std::move(s)), result_(std::move(r)), rows_(PQntuples(result_.get())) {
+      : server_(std::move(s)), result_(std::move(r)), rows_(pq->PQntuples(result_.get())) {
     server_->buffered += rows_;
   }
   ~WholeCursor() override { server_->buffered -= rows_ - next_; }
@@ -437,13 +523,13 @@ class Stream : public BackendCursor {
       std::string why;
       conn_ = server_->take(why);
       if (!conn_) return server_->fail(err::kConnect, why);
-      Result r(PQexec(conn_, "BEGIN"));
+      Result r(pq->PQexec(conn_, "BEGIN"));
       if (!succeeded(r.get())) return server_->fail(conn_, r.get());
     }
     std::string declare = "DECLARE " + name_ + " NO SCROLL CURSOR FOR " + text;
     Result r;
-    r.reset(PQexecParams(conn_, declare.c_str(), values.count(), types.data(), values.values(),
-                         nullptr, nullptr, 0));
+    r.reset(pq->PQexecParams(conn_, declare.c_str(), values.count(), types.data(), values.values(),
+                             nullptr, nullptr, 0));
     if (!succeeded(r.get())) return server_->fail(conn_, r.get());
     return fetch();
   }
@@ -477,7 +563,7 @@ class Stream : public BackendCursor {
   // The server is closing: the connection goes with it.
   void drop() {
     release_batch();
-    if (conn_ && !transaction_) PQfinish(conn_);
+    if (conn_ && !transaction_) pq->PQfinish(conn_);
     conn_ = nullptr;
   }
 
@@ -493,13 +579,13 @@ class Stream : public BackendCursor {
   Status fetch() {
     release_batch();
     std::string fetch = "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + name_;
-    batch_.reset(PQexec(conn_, fetch.c_str()));
-    if (PQresultStatus(batch_.get()) != PGRES_TUPLES_OK) {
+    batch_.reset(pq->PQexec(conn_, fetch.c_str()));
+    if (pq->PQresultStatus(batch_.get()) != PGRES_TUPLES_OK) {
       Status s = server_->fail(conn_, batch_.get());
       batch_.reset();
       return s;
     }
-    rows_ = PQntuples(batch_.get());
+    rows_ = pq->PQntuples(batch_.get());
     server_->buffered += rows_;
     return 0;
   }
@@ -518,10 +604,10 @@ class Stream : public BackendCursor {
     if (transaction_) {
       // In a spoilt transaction the close fails as every statement does; the
       // cursor then goes with the transaction.
-      if (PQtransactionStatus(conn_) == PQTRANS_INTRANS)
-        Result r(PQexec(conn_, ("CLOSE " + name_).c_str()));
+      if (pq->PQtransactionStatus(conn_) == PQTRANS_INTRANS)
+        Result r(pq->PQexec(conn_, ("CLOSE " + name_).c_str()));
     } else {
-      Result r(PQexec(conn_, finished ? "COMMIT" : "ROLLBACK"));
+      Result r(pq->PQexec(conn_, finished ? "COMMIT" : "ROLLBACK"));
       server_->give_back(conn_);
     }
     conn_ = nullptr;
@@ -540,9 +626,9 @@ class Stream : public BackendCursor {
 
 void Server::close() {
   for (Stream* s : streams) s->drop();
-  for (PGconn* c : spares) PQfinish(c);
+  for (PGconn* c : spares) pq->PQfinish(c);
   spares.clear();
-  if (main) PQfinish(main);
+  if (main) pq->PQfinish(main);
   main = nullptr;
 }
 
@@ -557,7 +643,7 @@ class PgStatement : public BackendStatement {
         columns_(std::move(columns)),
         may_wait_(writes_or_locks(sql_.text)) {}
   ~PgStatement() override {
-    if (server_->main) Result done(PQexec(server_->main, ("DEALLOCATE " + name_).c_str()));
+    if (server_->main) Result done(pq->PQexec(server_->main, ("DEALLOCATE " + name_).c_str()));
   }
 
   Status open(const std::vector<Datum>& params, std::unique_ptr<BackendCursor>& out,
@@ -582,7 +668,7 @@ class PgStatement : public BackendStatement {
     if (Status s = usable(params); s < 0) return s;
     Result r = run(Bound(params, sql_.params));
     if (!r || !succeeded(r.get())) return server_->fail(server_->main, r.get());
-    const char* touched = PQcmdTuples(r.get());
+    const char* touched = pq->PQcmdTuples(r.get());
     rows = touched && *touched ? std::atol(touched) : 0;
     return 0;
   }
@@ -622,8 +708,8 @@ class PgStatement : public BackendStatement {
   }
 
   Result run(const Bound& values) {
-    if (!PQsendQueryPrepared(server_->main, name_.c_str(), values.count(), values.values(), nullptr,
-                             nullptr, 0))
+    if (!pq->PQsendQueryPrepared(server_->main, name_.c_str(), values.count(), values.values(),
+                                 nullptr, nullptr, 0))
       return nullptr;
     return server_->await(server_->main, may_wait_);
   }
@@ -639,9 +725,9 @@ class PgStatement : public BackendStatement {
 // The placeholder (1-based) whose type the server could not determine, as
 // its message names it ("... parameter $2"), or 0.
 int undetermined_parameter(const PGresult* r) {
-  const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  const char* state = pq->PQresultErrorField(r, PG_DIAG_SQLSTATE);
   if (!state || std::string_view(state) != "42P18") return 0;
-  const char* text = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+  const char* text = pq->PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
   std::string_view m = text ? text : "";
   size_t dollar = m.rfind('$');
   int n = 0;
@@ -667,9 +753,10 @@ class PgBackend : public Backend {
       // The server locks the statement's tables while it prepares it: an
       // insert waits there for another user's lock of the whole table, and
       // is told of the wait as a statement that runs is.
-      Result r = PQsendPrepare(c, name.c_str(), sql.text.c_str(), int(types.size()), types.data())
-                     ? server_->await(c, true)
-                     : nullptr;
+      Result r =
+          pq->PQsendPrepare(c, name.c_str(), sql.text.c_str(), int(types.size()), types.data())
+              ? server_->await(c, true)
+              : nullptr;
       if (r && succeeded(r.get())) break;
       // A placeholder the server cannot type from where it stands is text;
       // each retry settles one more, so the loop ends.
@@ -687,12 +774,12 @@ class PgBackend : public Backend {
       }
       if (!settled) return server_->fail(c, r.get());
     }
-    Result d(PQdescribePrepared(c, name.c_str()));
+    Result d(pq->PQdescribePrepared(c, name.c_str()));
     if (!succeeded(d.get())) return server_->fail(c, d.get());
-    for (size_t i = 0; i < types.size() && int(i) < PQnparams(d.get()); ++i)
-      types[i] = PQparamtype(d.get(), int(i));
+    for (size_t i = 0; i < types.size() && int(i) < pq->PQnparams(d.get()); ++i)
+      types[i] = pq->PQparamtype(d.get(), int(i));
     std::vector<std::string> columns;
-    for (int i = 0; i < PQnfields(d.get()); ++i) columns.emplace_back(PQfname(d.get(), i));
+    for (int i = 0; i < pq->PQnfields(d.get()); ++i) columns.emplace_back(pq->PQfname(d.get(), i));
     out = std::make_unique<PgStatement>(server_, std::move(name), sql, std::move(types),
                                         std::move(columns));
     return 0;
@@ -704,11 +791,11 @@ class PgBackend : public Backend {
     // The statements of one query string run as one transaction: all or
     // nothing.
     std::string text = with_char_collation(script, "\"C\"");
-    Result r(PQexec(c, text.c_str()));
+    Result r(pq->PQexec(c, text.c_str()));
     Status s = succeeded(r.get()) ? 0 : server_->fail(c, r.get());
     // A script that began a transaction of its own and failed inside it
     // leaves it open; the programs' statements must not run in it.
-    if (PQtransactionStatus(c) != PQTRANS_IDLE) Result rollback(PQexec(c, "ROLLBACK"));
+    if (pq->PQtransactionStatus(c) != PQTRANS_IDLE) Result rollback(pq->PQexec(c, "ROLLBACK"));
     return s;
   }
 
@@ -719,8 +806,8 @@ class PgBackend : public Backend {
         "SELECT 1 FROM pg_catalog.pg_class WHERE relname = lower($1) "
         "AND relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_catalog.pg_table_is_visible(oid)";
     const char* values[] = {table.c_str()};
-    Result r(PQexecParams(c, q, 1, nullptr, values, nullptr, nullptr, 0));
-    return PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0;
+    Result r(pq->PQexecParams(c, q, 1, nullptr, values, nullptr, nullptr, 0));
+    return pq->PQresultStatus(r.get()) == PGRES_TUPLES_OK && pq->PQntuples(r.get()) > 0;
   }
 
   Status begin(TransactionKind kind) override {
@@ -741,10 +828,10 @@ class PgBackend : public Backend {
                            ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; "
                              "SET LOCAL enable_nestloop = off; SELECT 1"
                            : "BEGIN";
-    Result r(PQexec(c, text));
+    Result r(pq->PQexec(c, text));
     if (!succeeded(r.get())) {
       Status s = server_->fail(c, r.get());
-      if (PQtransactionStatus(c) != PQTRANS_IDLE) Result rollback(PQexec(c, "ROLLBACK"));
+      if (pq->PQtransactionStatus(c) != PQTRANS_IDLE) Result rollback(pq->PQexec(c, "ROLLBACK"));
       return s;
     }
     server_->transaction = ++server_->transactions;
@@ -762,8 +849,8 @@ class PgBackend : public Backend {
     for (Stream* s : server_->streams) s->transaction_ended(ended);
     // The server answers COMMIT of a spoilt transaction by rolling it back,
     // without an error: that must not pass for a commit.
-    bool in_error = PQtransactionStatus(c) == PQTRANS_INERROR;
-    Result r(PQexec(c, commit && !in_error ? "COMMIT" : "ROLLBACK"));
+    bool in_error = pq->PQtransactionStatus(c) == PQTRANS_INERROR;
+    Result r(pq->PQexec(c, commit && !in_error ? "COMMIT" : "ROLLBACK"));
     if (!succeeded(r.get())) return server_->fail(c, r.get());
     if (commit && in_error)
       return server_->fail(spoilt < 0 ? spoilt : err::kOther,
@@ -774,7 +861,7 @@ class PgBackend : public Backend {
   std::string last_message() const override { return server_->message; }
   std::string description() const override { return description_; }
   std::string user() const override {
-    const char* u = server_->main ? PQuser(server_->main) : nullptr;
+    const char* u = server_->main ? pq->PQuser(server_->main) : nullptr;
     return u ? u : "";
   }
   long rows_buffered() const override { return server_->buffered; }
@@ -785,6 +872,13 @@ class PgBackend : public Backend {
 };
 
 }  // namespace
+
+bool set_postgres_client_library(const std::string& file) {
+  std::lock_guard lock(libpq_mutex);
+  if (pq) return false;
+  libpq_file = file;
+  return true;
+}
 
 std::unique_ptr<Backend> open_postgres(const std::string& url, const std::string& database,
                                        Status& status, std::string& message) {
@@ -797,14 +891,15 @@ std::unique_ptr<Backend> open_postgres(const std::string& url, const std::string
     message = server->scrubbed(mask_url(url) + ": " + one_line(why));
     return nullptr;
   };
+  if (std::string why; !load_libpq(why)) return refuse(why);
 
   // The URI's own parameters; libpq adds its settings (PGHOST, PGUSER, a
   // service file, ~/.pgpass) for whatever the URI leaves open.
   char* parse_error = nullptr;
-  PQconninfoOption* options = PQconninfoParse(url.c_str(), &parse_error);
+  PQconninfoOption* options = pq->PQconninfoParse(url.c_str(), &parse_error);
   if (!options) {
     std::string why = parse_error ? parse_error : "out of memory";
-    PQfreemem(parse_error);
+    pq->PQfreemem(parse_error);
     return refuse(why);
   }
   bool names_database = false;
@@ -817,7 +912,7 @@ std::unique_ptr<Backend> open_postgres(const std::string& url, const std::string
     server->keys.push_back(o->keyword);
     server->values.push_back(o->val);
   }
-  PQconninfoFree(options);
+  pq->PQconninfoFree(options);
   if (!names_database) {
     server->keys.push_back("dbname");
     server->values.push_back(database);

@@ -12,4 +12,8 @@ std::unique_ptr<Backend> open_postgres(const std::string& /*url*/, const std::st
   return nullptr;
 }
 
+bool set_postgres_client_library(const std::string& /*file*/) {
+  return false;
+}
+
 }  // namespace rt::sql
