@@ -195,6 +195,28 @@ TEST_F(UnattendedProgramTest, ADatabaseErrorStopsTheRun) {
   EXPECT_EQ(strays(), std::vector<std::string>{});
 }
 
+// The PostgreSQL client library and the PDF's drawing libraries are loaded
+// when first needed: a run on SQLite loads no libpq, and cairo and FreeType
+// only when it writes a PDF. (LD_DEBUG=libs: the dynamic loader tells on
+// standard error of each library it loads and starts.)
+TEST_F(UnattendedProgramTest, ASQLiteRunLoadsNoLibpqAndTheDrawingLibrariesOnlyForAPdf) {
+  env_ += " LD_DEBUG=libs";
+  const std::string run = kPeriod + "--state " + dir_ + "/home/blender";
+  Ran text = bdsched(run);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.err.find("calling init: "), std::string::npos) << "the loader tells nothing";
+  for (const char* lib : {"libpq.so", "libcairo.so", "libfreetype.so", "libssl.so", "libX11.so"})
+    EXPECT_EQ(text.err.find(lib), std::string::npos) << lib << " loaded for a text schedule";
+  EXPECT_NE(read(dir_ + "/home/blender"), "last month's filing\n");
+
+  Ran pdf = bdsched(run + " --schedule " + dir_ + "/s.pdf");
+  EXPECT_EQ(pdf.status, 0) << pdf.err;
+  EXPECT_EQ(read(dir_ + "/s.pdf").rfind("%PDF-", 0), 0u);
+  EXPECT_NE(pdf.err.find("/libcairo.so.2"), std::string::npos) << pdf.err;
+  EXPECT_EQ(pdf.err.find("libpq.so"), std::string::npos);
+  fs::remove(dir_ + "/s.pdf");
+}
+
 // --check after a run's options: the run's line, then the check of the
 // state file it wrote, set beside the schedule's totals of the same run. Its
 // exceptions (the demo month's carrier not on file) do not fail the run; an

@@ -1,7 +1,8 @@
 // The built programs' command lines: each of bdsched, dispmnt and dbinit
 // answers --help and --version on standard output with exit status 0, and
 // refuses what it does not take with one line on standard error and exit
-// status 2, without opening the database or writing to the terminal.
+// status 2, without opening the database or writing to the terminal. And
+// none of them needs the PostgreSQL or PDF libraries to start.
 #include "cmdline/command_line.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,22 @@ TEST_P(ProgramCommandLine, UsageErrorsExitTwoWithOneLine) {
     EXPECT_EQ(r.err, c.line) << c.args;
     EXPECT_EQ(r.out, "") << c.args << ": nothing on standard output, no screen drawn";
     EXPECT_TRUE(folder_left_alone()) << c.args << ": no database made";
+  }
+}
+
+// Each program starts without the PostgreSQL client library and the PDF's
+// drawing libraries, or any library they bring: the backend and the PDF
+// writer load them when first needed.
+TEST_P(ProgramCommandLine, StartsWithoutThePostgresAndPdfLibraries) {
+  const std::string program = std::string(DUNMARIS_BIN_DIR) + "/" + GetParam();
+  const std::string needed = tmuxtest::output_of("readelf -d " + tmuxtest::sh_quoted(program));
+  EXPECT_NE(needed.find("(NEEDED)"), std::string::npos) << "readelf -d gave: " << needed;
+  const std::string loaded = tmuxtest::output_of("ldd " + tmuxtest::sh_quoted(program));
+  EXPECT_NE(loaded.find("libsqlite3.so"), std::string::npos) << "ldd gave: " << loaded;
+  for (const char* lib : {"libpq.so", "libcairo.so", "libfreetype.so", "libssl.so",
+                          "libgssapi_krb5.so", "libpixman-1.so", "libfontconfig.so"}) {
+    EXPECT_EQ(needed.find(lib), std::string::npos) << GetParam() << " needs " << lib;
+    EXPECT_EQ(loaded.find(lib), std::string::npos) << GetParam() << " loads " << lib;
   }
 }
 
