@@ -91,10 +91,7 @@ bool load_libraries(std::string& why) {
   void* cairo = open_library(cairo_file, why);
   if (!cairo) return false;
   void* freetype = open_library(freetype_file, why);
-  if (!freetype) {
-    dlclose(cairo);
-    return false;
-  }
+  if (!freetype) return false;
   static Libraries table;
   const char* missing = nullptr;
   const std::string* in = nullptr;
@@ -111,9 +108,9 @@ bool load_libraries(std::string& why) {
 #undef DUNMARIS_PDF_CAIRO
 #undef DUNMARIS_PDF_RESOLVE
   if (missing) {
+    // The libraries stay loaded: what they loaded with them keeps memory it
+    // made at its start (pixman), which unloading would leave behind.
     table = Libraries();
-    dlclose(freetype);
-    dlclose(cairo);
     why = "the PDF library " + *in + " lacks the function " + missing;
     return false;
   }

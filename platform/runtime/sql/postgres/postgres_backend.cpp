@@ -133,8 +133,9 @@ bool load_libpq(std::string& why) {
   DUNMARIS_LIBPQ_FUNCTIONS(DUNMARIS_LIBPQ_RESOLVE)
 #undef DUNMARIS_LIBPQ_RESOLVE
   if (missing) {
+    // The library stays loaded: what it loaded with it may keep memory it
+    // made at its start, which unloading would leave behind.
     table = Libpq();
-    dlclose(lib);
     why = what + " lacks the function " + missing;
     return false;
   }
