@@ -158,6 +158,11 @@ std::string shown_char(unsigned char c) {
 }
 
 bool printable_ascii(Subject& s) {
+  // The whole line at once first (the compiler does it many bytes a step);
+  // only a line that fails is read again for its first bad character.
+  bool all = true;
+  for (char ch : s.v) all &= static_cast<unsigned char>(ch - 0x20) < 0x5f;
+  if (all) return true;
   for (size_t i = 0; i < s.v.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s.v[i]);
     if (c >= 0x20 && c <= 0x7e) continue;
@@ -285,8 +290,9 @@ bool in_scope(const Rule& rule, const Record& r) {
   return true;
 }
 
-std::vector<std::string_view> split(std::string_view line) {
-  std::vector<std::string_view> f{""};  // f[0] stands for the record as a whole
+// The fields of `line` into `f`, which keeps its storage from line to line.
+void split(std::string_view line, std::vector<std::string_view>& f) {
+  f.assign(1, "");  // f[0] stands for the record as a whole
   size_t from = 0;
   for (;;) {
     size_t at = line.find('*', from);
@@ -295,7 +301,6 @@ std::vector<std::string_view> split(std::string_view line) {
     if (at == std::string_view::npos) break;
     from = at + 1;
   }
-  return f;
 }
 
 void check_record(const Record& r, FileState& file, StateFileCheck& c) {
@@ -425,9 +430,11 @@ class StateFileChecker {
     // own rule, and kept out of field 35.
     std::string_view fields = r.raw;
     if (!fields.empty() && fields.back() == '\r') fields.remove_suffix(1);
-    r.f = split(fields);
+    r.f.swap(fields_);
+    split(fields, r.f);
     check_record(r, file_, c_);
     add_to_totals(r, totals_);
+    r.f.swap(fields_);
   }
 
   StateFileCheck finish(const std::optional<ScheduleTotals>& schedule) && {
@@ -454,6 +461,7 @@ class StateFileChecker {
  private:
   StateFileCheck c_;
   FileState file_;
+  std::vector<std::string_view> fields_;  // the storage of a record's fields
   std::map<std::pair<std::string, std::string>, CodeTotal> totals_;
 };
 
