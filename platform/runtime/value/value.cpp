@@ -231,6 +231,11 @@ Value& Value::operator=(const Value& o) {
   return *this;
 }
 
+void Value::set_char_text(std::string_view s, size_t n) {
+  d_.set_text(s.substr(0, n));
+  if (std::string* t = d_.text_if()) t->resize(n, ' ');
+}
+
 void Value::set_checked(const Datum& d) {
   Status s = assign(d);
   if (s < 0)

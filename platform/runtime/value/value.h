@@ -67,11 +67,9 @@ class Value {
   // type and the value instead.
   void set_checked(const Datum& d);
   // A CHAR(n) variable given text: cut or padded to n, into the storage it
-  // has (text never fails to fit a CHAR).
-  void set_char_text(std::string_view s, size_t n) {
-    d_.set_text(s.substr(0, n));
-    if (std::string* t = d_.text_if()) t->resize(n, ' ');
-  }
+  // has (text never fails to fit a CHAR). Out of line: inlined into a
+  // caller that assigns a literal, g++ 12 at -O3 reports a false -Wrestrict.
+  void set_char_text(std::string_view s, size_t n);
 
  private:
   TypeInfo type_;
