@@ -102,10 +102,14 @@ Status to_date(const Datum& d, Datum& out) {
 
 }  // namespace
 
-std::string rtrim_blanks(std::string_view s) {
+std::string_view rtrim_blanks_view(std::string_view s) {
   size_t n = s.size();
   while (n > 0 && s[n - 1] == ' ') --n;
-  return std::string(s.substr(0, n));
+  return s.substr(0, n);
+}
+
+std::string rtrim_blanks(std::string_view s) {
+  return std::string(rtrim_blanks_view(s));
 }
 
 std::string TypeInfo::sql_name() const {
@@ -304,12 +308,7 @@ std::optional<int> compare_text(const Value& a, std::string_view b) {
     return compare_values(Numeric(a), Numeric(*n));
   }
   // CHAR compares as the database does: trailing blanks do not count.
-  auto trimmed = [](std::string_view s) {
-    size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return s.substr(0, n);
-  };
-  int c = trimmed(a.datum().as_text()).compare(trimmed(b));
+  int c = rtrim_blanks_view(a.datum().as_text()).compare(rtrim_blanks_view(b));
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 

@@ -242,6 +242,8 @@ int day(const Date& d);
 
 // --- template members -------------------------------------------------------
 
+// Text without its trailing blanks; the view form makes no copy.
+std::string_view rtrim_blanks_view(std::string_view s);
 std::string rtrim_blanks(std::string_view s);
 
 template <int N>
