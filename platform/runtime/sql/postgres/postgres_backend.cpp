@@ -59,7 +59,7 @@ namespace rt::sql {
 namespace {
 
 // libpq is loaded at the first PostgreSQL connection, not linked: a
-// program on SQLite never maps it nor the forty libraries it brings (TLS,
+// program on SQLite never maps it nor the twenty-odd libraries it brings (TLS,
 // Kerberos, LDAP, ...), whose loading was most of the programs' start-up.
 // Every call of this file goes through the table `pq`, whose members have
 // the types of libpq-fe.h's own prototypes. It is filled once, every
