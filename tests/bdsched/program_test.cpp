@@ -109,8 +109,8 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
   ASSERT_TRUE(wait_for("Check: View  Print  Save  Exit")) << pane();
   keys("V");
   ASSERT_TRUE(wait_for("17 records, 0 errors, 4 exceptions\n")) << pane();
-  EXPECT_NE(pane().find("Line 5, field 13 (carrier name) \"\": exception:"), std::string::npos)
-      << pane();
+  // The viewer draws its lines one after the other: each is waited for.
+  EXPECT_TRUE(wait_for("Line 5, field 13 (carrier name) \"\": exception:")) << pane();
   keys("Escape");
   ASSERT_TRUE(wait_for("Check: View  Print  Save  Exit")) << pane();
   keys("S");
