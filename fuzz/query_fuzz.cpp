@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error/status.h"
+#include "error/check.h"
 #include "reference_decimal.h"
 #include "screen/query.h"
 #include "sql/sql.h"

@@ -22,7 +22,7 @@
 #include <random>
 #include <thread>
 
-#include "error/status.h"
+#include "error/check.h"
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "sql/sql.h"

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "clerk.h"
-#include "error/status.h"
+#include "error/check.h"
 #include "load.h"
 #include "report_run.h"
 #include "sql/backend.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bdsched/bdsched.h"
+#include "clock/clock.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"
-#include "value/calendar.h"
 
 namespace load {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cmdline/command_line.h"
-#include "error/status.h"
+#include "error/check.h"
 #include "schema/schema.h"
 #include "sql/sql.h"
 

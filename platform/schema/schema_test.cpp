@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "error/status.h"
+#include "error/check.h"
 #include "sql/backend.h"
 #include "sql/sql.h"
 #include "support/test_database.h"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "error/errorlog.h"
+#include "error/signals.h"
 #include "site/shell.h"
 #include "site/site.h"
 

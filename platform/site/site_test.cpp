@@ -15,7 +15,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "clock/clock.h"
 #include "error/errorlog.h"
+#include "error/signals.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"
 #include "site/lookup_pattern.h"

@@ -12,6 +12,7 @@
 
 #include "bdsched/state_file_check.h"
 #include "error/errorlog.h"
+#include "error/signals.h"
 #include "file/replacement.h"
 #include "site/site.h"
 #include "sql/sql.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "error/status.h"
+#include "error/check.h"
 #include "screen/form.h"
 #include "sql/sql.h"
 #include "value/record.h"

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "bdsched/bdsched.h"
+#include "clock/clock.h"
 #include "screen/keys.h"
-#include "value/calendar.h"
 
 namespace bdsched::testing {
 

@@ -19,7 +19,7 @@
 
 #include "bdsched/bdsched.h"
 #include "bdsched/listing.h"
-#include "error/status.h"
+#include "error/check.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"
 #include "support/test_database.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dispmnt.h"
-#include "error/status.h"
+#include "error/check.h"
 #include "screen/form.h"
 
 namespace dispmnt {

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "dispmnt.h"
-#include "error/status.h"
+#include "error/check.h"
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/screen.h"

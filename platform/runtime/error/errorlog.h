@@ -1,7 +1,8 @@
 // The error log: a plain text file, one dated entry per event.
 //
-// Entries look like "12/18/2026 15:20:42  <text>". The standard error check
-// writes its report here when a log is started.
+// Entries look like "12/18/2026 15:20:42  <text>", stamped from the runtime
+// clock. The standard error check writes its report here when a log is
+// started.
 #pragma once
 
 #include <string>
@@ -16,6 +17,8 @@ bool log_started();
 std::string log_path();
 // Writes one entry. Without a started log, nothing happens.
 void errorlog(const std::string& text);
+// Writes one entry that is an error report, counted by errors_logged().
+void errorlog_report(const std::string& report);
 // Number of error reports written to the log by this run.
 int errors_logged();
 // Closes the log (the file stays).

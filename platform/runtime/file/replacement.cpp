@@ -10,7 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "error/status.h"
+#include "error/check.h"
+#include "error/signals.h"
 
 namespace rt {
 namespace {

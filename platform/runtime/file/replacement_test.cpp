@@ -16,7 +16,8 @@
 #include <sstream>
 #include <vector>
 
-#include "error/status.h"
+#include "error/check.h"
+#include "error/signals.h"
 
 namespace rt {
 namespace {

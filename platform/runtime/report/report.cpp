@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "error/check.h"
 #include "format/mask.h"
 
 namespace rt {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "error/status.h"
+#include "error/check.h"
 #include "screen/screen.h"
 
 namespace rt {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "error/status.h"
+#include "error/check.h"
 #include "screen/field_edit.h"
 #include "screen/form.h"
 #include "screen/help.h"

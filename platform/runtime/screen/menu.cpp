@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "error/status.h"
+#include "error/check.h"
 #include "screen/screen.h"
 
 namespace rt {

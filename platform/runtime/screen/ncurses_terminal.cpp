@@ -20,7 +20,8 @@
 #include <optional>
 #include <string>
 
-#include "error/status.h"
+#include "error/check.h"
+#include "error/signals.h"
 #include "screen/screen.h"
 
 namespace rt {

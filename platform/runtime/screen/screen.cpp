@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "error/status.h"
+#include "error/check.h"
 #include "screen/ncurses_terminal.h"
 
 namespace rt {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "error/status.h"
+#include "error/check.h"
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"

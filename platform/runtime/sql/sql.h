@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-#include "error/status.h"
+#include "error/check.h"
 #include "value/record.h"
 
 namespace rt {

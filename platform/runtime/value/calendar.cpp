@@ -1,30 +1,17 @@
-// Day numbers to and from year, month and day; the stampable clock.
+// Day numbers to and from year, month and day; today from the runtime clock.
 #include "value/calendar.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+
+#include "clock/clock.h"
 
 namespace rt {
 namespace {
 
 namespace ch = std::chrono;
-
-std::function<ch::system_clock::time_point()>& clock_fn() {
-  static std::function<ch::system_clock::time_point()> fn;
-  return fn;
-}
-
-ch::system_clock::time_point now() {
-  return clock_fn() ? clock_fn()() : ch::system_clock::now();
-}
-
-std::tm local_now() {
-  std::time_t t = ch::system_clock::to_time_t(now());
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm;
-}
 
 ch::year_month_day ymd(int days) {
   return ch::year_month_day{ch::sys_days{ch::days{days}}};
@@ -124,10 +111,6 @@ std::string time_of_day() {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
-}
-
-void set_clock(std::function<std::chrono::system_clock::time_point()> clock) {
-  clock_fn() = std::move(clock);
 }
 
 }  // namespace rt

@@ -1,12 +1,9 @@
 // Calendar dates as day numbers, and the runtime's notion of "today".
 //
 // A CalendarDate is never NULL (the nullable DATE is rt::Date in value.h).
-// Today comes from one clock that tests can stamp, so that reports dated
-// "today" are the same whatever day the tests run.
+// Today comes from the runtime clock (clock/clock.h), which tests stamp.
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +32,5 @@ struct CalendarDate {
 // Today's date and the time of day from the runtime clock.
 CalendarDate today();
 std::string time_of_day();  // "hh:mm:ss"
-// Replaces the clock (tests); an empty function restores the system clock.
-void set_clock(std::function<std::chrono::system_clock::time_point()> clock);
 
 }  // namespace rt

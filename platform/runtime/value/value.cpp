@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "error/check.h"
 #include "value/record.h"
 
 namespace rt {

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "error/status.h"
+#include "error/check.h"
 #include "value/datum.h"
 
 namespace rt {

@@ -1,5 +1,5 @@
 // The standard error check: the report it gives and the log entry it leaves.
-#include "error/status.h"
+#include "error/check.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,10 +30,10 @@ TEST(ErrorCheck, ReportsModuleLineStatusAndMessage) {
     error_check();
     FAIL();
   } catch (const FaultException& e) {
-    EXPECT_EQ(e.fault.module, "status_test");
+    EXPECT_EQ(e.fault.module, "check_test");
     EXPECT_EQ(e.fault.line, line);
     EXPECT_EQ(e.fault.report(),
-              "Program stopped in module status_test at line " + std::to_string(line) +
+              "Program stopped in module check_test at line " + std::to_string(line) +
                   ": status -268. UNIQUE constraint failed: rs_pump.rspf_prft_ctr");
   }
   status = 0;
@@ -81,7 +81,7 @@ TEST(ErrorCheckDeathTest, AnExceptionAtTheEntryIsLoggedAndEndsTheProgram) {
         entry_that_throws(true);
       },
       testing::ExitedWithCode(1),
-      "terminal restored\nProgram stopped in module status_test at line [0-9]+: status -3004. "
+      "terminal restored\nProgram stopped in module check_test at line [0-9]+: status -3004. "
       "Unexpected error: std::get: wrong index for variant");
   std::ifstream in(path);
   std::stringstream ss;
@@ -95,7 +95,7 @@ TEST(ErrorCheckDeathTest, AnExceptionAtTheEntryIsLoggedAndEndsTheProgram) {
     entry_that_throws(false);
   } catch (const FaultException& e) {
     EXPECT_EQ(e.fault.code, err::kUnexpected);
-    EXPECT_EQ(e.fault.module, "status_test");
+    EXPECT_EQ(e.fault.module, "check_test");
     EXPECT_EQ(e.fault.message, "Unexpected error: an exception of unknown type");
   }
 }

@@ -1,0 +1,24 @@
+// Files that must not outlive the run even when a signal ends it (SIGTERM,
+// SIGHUP, an interrupt that is not deferred): the temporary files of
+// reports, removed by the signal handlers of the screen's terminal or, for
+// a run without the screen, by those end_on_signals_removing_files() sets.
+#pragma once
+
+#include <string>
+
+namespace rt {
+
+// remove_at_signal() keeps a copy of the path and gives back its slot, or
+// -1 when all kSignalFiles slots are taken (the file is then left to the
+// clean-ups alone); forget_at_signal() gives the slot back.
+constexpr int kSignalFiles = 16;
+int remove_at_signal(const std::string& path);
+void forget_at_signal(int slot);
+// Removes every such file. Safe in a signal handler.
+void remove_signal_files() noexcept;
+// For a run without the screen (the screen's terminal does the same in its
+// own handlers): from here on SIGTERM, SIGHUP and SIGINT remove the files,
+// then end the process as the signal does.
+void end_on_signals_removing_files();
+
+}  // namespace rt
