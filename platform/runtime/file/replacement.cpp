@@ -3,6 +3,7 @@
 #include "file/replacement.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,17 +71,7 @@ bool ReplacementFile::open(const std::string& path, std::string& why) {
     }
   } else {
     fs::path t = target_;
-    std::string base = t.filename().string().substr(0, 200);
-    std::string dir = t.parent_path().string();
-    temp_ = (dir.empty() ? "" : dir + "/") + "." + base + ".XXXXXX";
-    fd = ::mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd < 0) {
-      why = std::strerror(errno);
-      temp_.clear();
-      return false;
-    }
-    cleanup_ = add_cleanup([t = temp_] { ::unlink(t.c_str()); });
-    signal_slot_ = remove_at_signal(temp_);
+    if (!make_temp(t.parent_path().string(), t.filename().string(), fd, why)) return false;
     if (exists) {
       // As the file's owner nothing changes; as someone else the new file
       // keeps the group where this user may give it.
@@ -122,6 +113,34 @@ bool ReplacementFile::commit(std::string& why) {
     abandon();
     return false;
   }
+  int error = close_synced();
+  if (!error && !temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error) {
+    why = std::strerror(error);
+    abandon();
+    return false;
+  }
+  if (!temp_.empty()) sync_folder(target_);
+  temp_.clear();
+  forget();
+  return true;
+}
+
+bool ReplacementFile::make_temp(const std::string& dir, const std::string& base, int& fd,
+                                std::string& why) {
+  temp_ = (dir.empty() ? "" : dir + "/") + "." + base.substr(0, 200) + ".XXXXXX";
+  fd = ::mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    temp_.clear();
+    return false;
+  }
+  cleanup_ = add_cleanup([t = temp_] { ::unlink(t.c_str()); });
+  signal_slot_ = remove_at_signal(temp_);
+  return true;
+}
+
+int ReplacementFile::close_synced() {
   int error = error_;
   if (!error && std::fflush(file_) != 0) error = errno;
   if (!error && std::ferror(file_)) error = EIO;
@@ -130,13 +149,60 @@ bool ReplacementFile::commit(std::string& why) {
   std::FILE* f = file_;
   file_ = nullptr;
   if (std::fclose(f) != 0 && !error) error = errno;
-  if (!error && !temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
+  return error;
+}
+
+bool ReplacementFile::open_new(const std::string& folder, std::string& why) {
+  abandon();
+  path_ = folder;
+  target_.clear();
+  error_ = 0;
+  int fd;
+  if (!make_temp(folder, "new", fd, why)) return false;
+  if (::fchmod(fd, new_file_mode()) != 0 || !(file_ = ::fdopen(fd, "w"))) {
+    why = std::strerror(errno);
+    ::close(fd);
+    abandon();
+    return false;
+  }
+  return true;
+}
+
+bool ReplacementFile::commit_new(const std::function<std::string(int)>& name_for, int first,
+                                 std::string& kept, std::string& why) {
+  if (!file_ || temp_.empty()) {
+    why = std::strerror(EBADF);
+    abandon();
+    return false;
+  }
+  int error = close_synced();
+  const std::string dir = fs::path(temp_).parent_path().string();
+  // A name that another program holds, or takes first, is passed over. A
+  // file system without a rename that refuses to replace takes a hard
+  // link, which refuses it too.
+  for (int n = first; !error; ++n) {
+    if (n - first > 1000000) {
+      error = EEXIST;
+      break;
+    }
+    std::string to = (dir.empty() ? "" : dir + "/") + name_for(n);
+    int rc = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      rc = ::link(temp_.c_str(), to.c_str());
+      if (rc == 0) ::unlink(temp_.c_str());
+    }
+    if (rc == 0) {
+      kept = to;
+      break;
+    }
+    if (errno != EEXIST) error = errno;
+  }
   if (error) {
     why = std::strerror(error);
     abandon();
     return false;
   }
-  if (!temp_.empty()) sync_folder(target_);
+  sync_folder(kept);
   temp_.clear();
   forget();
   return true;

@@ -21,9 +21,18 @@
 // link replaces the file the link points to and keeps the link. A path that
 // is no regular file (a device such as /dev/stdout, a named pipe) cannot be
 // replaced by renaming and is written in place.
+//
+// A file that must never take the place of another (an archive copy) is
+// opened with open_new() in its folder and takes, with commit_new(), the
+// first of a row of names that no file holds:
+//
+//   if (!f.open_new("/home/clerk/filings", why)) ...;
+//   f.write(text);
+//   if (!f.commit_new([](int n) { return "2026-11-O-" + std::to_string(n); }, 1, kept, why)) ...;
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -57,8 +66,24 @@ class ReplacementFile {
   // Closes and removes the temporary file; the path keeps what it held.
   void abandon();
 
+  // Creates the temporary file in `folder`, for a file that is to take a
+  // name there that no file holds yet; it gets the mode the umask leaves of
+  // 0666. False, with the system's reason, when it cannot be made.
+  [[nodiscard]] bool open_new(const std::string& folder, std::string& why);
+  // As commit(), but the file takes the first name of name_for(first),
+  // name_for(first + 1), ... (names in the folder of open_new()) that no
+  // file holds, and never replaces one, even when another program takes
+  // names in the folder at the same moment. `kept` gets its path.
+  [[nodiscard]] bool commit_new(const std::function<std::string(int)>& name_for, int first,
+                                std::string& kept, std::string& why);
+
  private:
   void forget();
+  // Writes out what is buffered, flushes it to disk and closes the file:
+  // 0, or the errno of the first step that failed.
+  int close_synced();
+  // The temporary file made in `dir` for `base`, registered for removal.
+  bool make_temp(const std::string& dir, const std::string& base, int& fd, std::string& why);
 
   std::FILE* file_ = nullptr;
   std::string path_;      // as given

@@ -142,6 +142,69 @@ TEST_F(ReplacementFileTest, PathsThatCannotBeWrittenSayWhy) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+// A new file in a folder takes the first free name of its row and never the
+// place of another file: names already held, a name another program takes
+// at the very moment (here the name's own maker), a folder in the way.
+TEST_F(ReplacementFileTest, ANewFileTakesTheFirstFreeNameAndReplacesNone) {
+  fs::create_directory(dir_ / "filings");
+  const std::string folder = path("filings");
+  write(path("filings/2026-11-O-1"), "first\n");
+  fs::create_directory(dir_ / "filings" / "2026-11-O-3");
+  auto name = [](int n) { return "2026-11-O-" + std::to_string(n); };
+  std::vector<std::string> kept;
+  for (const std::string text : {"second\n", "third\n"}) {
+    ReplacementFile f;
+    std::string why, as;
+    ASSERT_TRUE(f.open_new(folder, why)) << why;
+    EXPECT_TRUE(f.write(text));
+    // Another program takes name 2 after this one has looked at it.
+    ASSERT_TRUE(f.commit_new(
+        [&](int n) {
+          if (n == 2 && !fs::exists(dir_ / "filings" / name(2)))
+            write(path("filings/" + name(2)), "other\n");
+          return name(n);
+        },
+        1, as, why))
+        << why;
+    EXPECT_FALSE(f.is_open());
+    kept.push_back(fs::path(as).filename().string());
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"2026-11-O-4", "2026-11-O-5"}));
+  EXPECT_EQ(contents(path("filings/2026-11-O-1")), "first\n");
+  EXPECT_EQ(contents(path("filings/2026-11-O-2")), "other\n");
+  EXPECT_EQ(contents(path("filings/2026-11-O-4")), "second\n");
+  EXPECT_EQ(contents(path("filings/2026-11-O-5")), "third\n");
+  std::vector<std::string> in_folder;
+  for (const auto& e : fs::directory_iterator(dir_ / "filings"))
+    in_folder.push_back(e.path().filename().string());
+  std::sort(in_folder.begin(), in_folder.end());
+  EXPECT_EQ(in_folder, (std::vector<std::string>{"2026-11-O-1", "2026-11-O-2", "2026-11-O-3",
+                                                 "2026-11-O-4", "2026-11-O-5"}))
+      << "no temporary file is left";
+
+  // A folder that is missing or cannot be written: the system's reason.
+  fs::create_directory(dir_ / "locked");
+  ::chmod(path("locked").c_str(), 0500);
+  for (const std::string& where : {path("missing"), path("locked")}) {
+    ReplacementFile f;
+    std::string why;
+    bool opened = f.open_new(where, why);
+    if (opened && ::geteuid() == 0) continue;  // root writes anywhere
+    EXPECT_FALSE(opened) << where;
+    EXPECT_EQ(why, std::strerror(where == path("missing") ? ENOENT : EACCES)) << where;
+  }
+  ::chmod(path("locked").c_str(), 0700);
+
+  // Abandoned: the folder holds what it held.
+  {
+    ReplacementFile f;
+    std::string why;
+    ASSERT_TRUE(f.open_new(folder, why)) << why;
+    EXPECT_TRUE(f.write("half"));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "filings"), fs::directory_iterator()), 5);
+}
+
 // A disk that fills up while the file is written: here a limit on the size
 // of files this process may write.
 TEST_F(ReplacementFileTest, AFailedWriteLeavesTheOldFileAndNoOther) {
