@@ -3,8 +3,8 @@
 // that holds any of the suite's tables already is left alone unless the user
 // asks for the tables to be replaced, so a slip of the fingers cannot wipe a
 // site's pumps and deliveries, or for the missing ones to be added: a
-// database made before the pump history joined the suite gets it that way,
-// with every row it holds kept.
+// database made before the pump history or the register of filings joined
+// the suite gets them that way, with every row it holds kept.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -44,8 +44,9 @@ rt::CommandLine command_line(Options& opt) {
                    .take = set(opt.replace)},
                   {.name = "--upgrade",
                    .help = "create those of the suite's tables that are missing (such as\n"
-                           "the pump history, rs_pump_audit, in a database made before it)\n"
-                           "and leave the others as they are, with all their rows",
+                           "the pump history, rs_pump_audit, or the register of filings,\n"
+                           "bd_filing, in a database made before them) and leave the\n"
+                           "others as they are, with all their rows",
                    .take = set(opt.upgrade)},
                   {.name = "--demo",
                    .help = "load the demo data set (a Michigan distributor, November 2026)\n"

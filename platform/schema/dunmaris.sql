@@ -4,11 +4,12 @@
 --
 -- Written in SQL that SQLite and PostgreSQL both read: CHAR(n), SMALLINT,
 -- INTEGER, DECIMAL(p,s), DATE, PRIMARY KEY and CREATE INDEX only, and for
--- the time of a pump's history TIMESTAMP WITH TIME ZONE with the default
--- CURRENT_TIMESTAMP, which both fill in by their own clock. A column
--- that is only ever joined to another has the same type on both sides:
--- zip codes CHAR(10), terminal codes CHAR(10), product links, vendor,
--- customer, movement, bill-of-lading and delivery numbers INTEGER.
+-- the times of a pump's history and of the register of filings TIMESTAMP
+-- WITH TIME ZONE with the default CURRENT_TIMESTAMP, which both fill in by
+-- their own clock. A column that is only ever joined to another has the
+-- same type on both sides: zip codes CHAR(10), terminal codes CHAR(10),
+-- product links, vendor, customer, movement, bill-of-lading and delivery
+-- numbers INTEGER.
 --
 -- Descriptions that the screens show in a fixed field (profit center name,
 -- product, tax use group and pump class descriptions) are CHAR(40): the
@@ -261,3 +262,61 @@ CREATE TABLE rs_pump_audit (
 );
 -- The history of one pump, oldest first.
 CREATE INDEX rs_pump_audit_pump ON rs_pump_audit (rspa_prft_ctr, rspa_pumpnum, rspa_when);
+
+-- Filings ----------------------------------------------------------------------
+
+-- The register of filings: one row for each run of the blender schedule
+-- that got as far as its state file, written after the run's reads, in a
+-- transaction of its own.
+--   bdf_number     the row's number, in the order the rows were written
+--   bdf_begdate, bdf_enddate, bdf_prod1 to bdf_prod4
+--                  the run's parameters: the period and the four codes
+--   bdf_type       the return type in field 3 of the records: 'O' an
+--                  original return, 'A' an amended one
+--   bdf_path       the state file's absolute path
+--   bdf_sha256, bdf_size
+--                  the SHA-256 of the file's bytes (64 hex digits) and its
+--                  size in bytes; NULL when the run wrote no file
+--   bdf_records, bdf_errors, bdf_exceptions
+--                  the check of the file: its records, errors and exceptions
+--   bdf_purchases, bdf_sales
+--                  the gallons of the file's purchase records (schedules 1
+--                  and 2B) and of its sales records (5 and 6F)
+--   bdf_archive    the archive copy's absolute path; NULL when none was kept
+--   bdf_db_user    the database user (NULL on SQLite, which has no users)
+--   bdf_os_user    the operating-system user running the program
+--   bdf_started, bdf_ended
+--                  the database's clock at the start of the run and when
+--                  the row was written, at its end
+--   bdf_how        'screen' or 'unattended'
+--   bdf_outcome    'written', 'stopped' (the clerk stopped the run) or
+--                  'failed' (the file could not be written)
+CREATE TABLE bd_filing (
+  bdf_number     INTEGER NOT NULL,
+  bdf_begdate    DATE,
+  bdf_enddate    DATE,
+  bdf_prod1      CHAR(10),
+  bdf_prod2      CHAR(10),
+  bdf_prod3      CHAR(10),
+  bdf_prod4      CHAR(10),
+  bdf_type       CHAR(1) NOT NULL,
+  bdf_path       CHAR(512),
+  bdf_sha256     CHAR(64),
+  bdf_size       DECIMAL(15,0),
+  bdf_records    INTEGER,
+  bdf_errors     INTEGER,
+  bdf_exceptions INTEGER,
+  bdf_purchases  DECIMAL(15,0),
+  bdf_sales      DECIMAL(15,0),
+  bdf_archive    CHAR(512),
+  bdf_db_user    CHAR(63),
+  bdf_os_user    CHAR(32),
+  bdf_started    TIMESTAMP WITH TIME ZONE,
+  bdf_ended      TIMESTAMP WITH TIME ZONE DEFAULT CURRENT_TIMESTAMP NOT NULL,
+  bdf_how        CHAR(10) NOT NULL,
+  bdf_outcome    CHAR(7) NOT NULL,
+  PRIMARY KEY (bdf_number)
+);
+-- The filings of a period, and a file looked up by its digest.
+CREATE INDEX bd_filing_period ON bd_filing (bdf_enddate);
+CREATE INDEX bd_filing_sha256 ON bd_filing (bdf_sha256);

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,10 +33,10 @@ namespace fs = std::filesystem;
 
 // Every table the two programs name.
 const std::set<std::string> kTables = {
-    "co_company_name", "sys_zip",    "sys_prft_ctr", "sys_param",   "ar_altname", "p_altname",
-    "p_vendor",        "inv_header", "inv_bilmat",   "inv_master",  "tx_use_g",   "fm_movement",
-    "fm_terminal",     "fm_lading",  "fm_mv_bal",    "fm_delivery", "fm_delvr_d", "fm_tank",
-    "rs_pumpcls",      "rs_pump",    "rs_pump_audit"};
+    "co_company_name", "sys_zip",    "sys_prft_ctr",  "sys_param",   "ar_altname", "p_altname",
+    "p_vendor",        "inv_header", "inv_bilmat",    "inv_master",  "tx_use_g",   "fm_movement",
+    "fm_terminal",     "fm_lading",  "fm_mv_bal",     "fm_delivery", "fm_delvr_d", "fm_tank",
+    "rs_pumpcls",      "rs_pump",    "rs_pump_audit", "bd_filing"};
 
 // --- running dbinit ------------------------------------------------------------
 
@@ -235,6 +236,41 @@ TEST_P(SchemaTest, DbinitUpgradeAddsThePumpHistoryToAnOlderDatabaseAndKeepsItsRo
   EXPECT_EQ(count("rs_pump_audit"), 1) << "an upgrade with nothing to add changes nothing";
 }
 
+// A database made before the register of filings: the upgrade adds it, and
+// the pumps, their history and the month stay as they were.
+TEST_P(SchemaTest, DbinitUpgradeAddsTheRegisterOfFilingsAndKeepsEverythingElse) {
+  ASSERT_EQ(dbinit("--demo").status, 0);
+  open();
+  rt::execute("DROP TABLE bd_filing");
+  std::map<std::string, long> rows;
+  for (const std::string& t : kTables)
+    if (t != "bd_filing") rows[t] = count(t);
+  close();
+
+  DbinitRun refused = dbinit("");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("Run dbinit --upgrade to add the missing table (bd_filing)"),
+            std::string::npos)
+      << refused.output;
+  DbinitRun upgraded = dbinit("--upgrade");
+  ASSERT_EQ(upgraded.status, 0) << upgraded.output;
+  EXPECT_NE(upgraded.output.find("added bd_filing"), std::string::npos) << upgraded.output;
+  open();
+  EXPECT_TRUE(schema::missing_tables().empty());
+  for (const auto& [t, n] : rows) EXPECT_EQ(count(t), n) << t;
+  EXPECT_EQ(count("bd_filing"), 0);
+  // A row takes the time it was written from the database's clock; the
+  // number is the key.
+  const char* insert =
+      "INSERT INTO bd_filing (bdf_number, bdf_type, bdf_how, bdf_outcome) "
+      "VALUES (1, 'O', 'screen', 'written')";
+  rt::execute(insert);
+  rt::Integer timed;
+  rt::select_one("SELECT COUNT(*) FROM bd_filing WHERE bdf_ended IS NOT NULL", {}, rt::into(timed));
+  EXPECT_EQ(timed.get(), 1);
+  EXPECT_EQ(rt::try_execute(insert), rt::err::kUnique);
+}
+
 TEST_P(SchemaTest, DbinitUpgradeOfAnEmptyDatabaseCreatesEveryTable) {
   DbinitRun r = dbinit("--upgrade");
   ASSERT_EQ(r.status, 0) << r.output;
@@ -246,7 +282,13 @@ TEST_P(SchemaTest, DbinitDemoLeavesRowsInEveryTable) {
   DbinitRun r = dbinit("--demo");
   ASSERT_EQ(r.status, 0) << r.output;
   open();
-  for (const std::string& t : kTables) EXPECT_GT(count(t), 0) << t;
+  // The register of filings starts empty: no month of the demo is filed.
+  for (const std::string& t : kTables) {
+    if (t == "bd_filing")
+      EXPECT_EQ(count(t), 0) << t;
+    else
+      EXPECT_GT(count(t), 0) << t;
+  }
 }
 
 TEST_P(SchemaTest, DbinitHelpAndUnknownArguments) {
@@ -316,6 +358,30 @@ TEST_P(SchemaTest, PumpAndCompanyColumnsStandInTheirOrderWithTheirTypes) {
        {"rspa_when TIMESTAMP WITH TIME ZONE", "rspa_db_user CHAR(63)", "rspa_os_user CHAR(32)",
         "rspa_prft_ctr SMALLINT", "rspa_pumpnum SMALLINT", "rspa_action CHAR(6)",
         "rspa_column CHAR(18)", "rspa_old_value CHAR(30)", "rspa_new_value CHAR(30)"}},
+      {"bd_filing",
+       {"bdf_number INTEGER",
+        "bdf_begdate DATE",
+        "bdf_enddate DATE",
+        "bdf_prod1 CHAR(10)",
+        "bdf_prod2 CHAR(10)",
+        "bdf_prod3 CHAR(10)",
+        "bdf_prod4 CHAR(10)",
+        "bdf_type CHAR(1)",
+        "bdf_path CHAR(512)",
+        "bdf_sha256 CHAR(64)",
+        "bdf_size DECIMAL(15,0)",
+        "bdf_records INTEGER",
+        "bdf_errors INTEGER",
+        "bdf_exceptions INTEGER",
+        "bdf_purchases DECIMAL(15,0)",
+        "bdf_sales DECIMAL(15,0)",
+        "bdf_archive CHAR(512)",
+        "bdf_db_user CHAR(63)",
+        "bdf_os_user CHAR(32)",
+        "bdf_started TIMESTAMP WITH TIME ZONE",
+        "bdf_ended TIMESTAMP WITH TIME ZONE",
+        "bdf_how CHAR(10)",
+        "bdf_outcome CHAR(7)"}},
       {"co_company_name",
        {"con_name CHAR(30)", "con_address1 CHAR(30)", "con_address2 CHAR(30)",
         "con_attention CHAR(30)", "con_zip_code CHAR(10)", "con_phone CHAR(14)", "con_fax CHAR(14)",
