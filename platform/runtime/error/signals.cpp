@@ -3,16 +3,21 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
 namespace rt {
 namespace {
 
-// Plain data, read by signal handlers: a slot's path is complete before the
-// slot is marked used, and unmarked before it is reused.
+// Read by signal handlers, which run on the program's own thread. A slot's
+// path is complete before its flag says used (the release store), and a
+// handler that finds the flag set reads the path after it (the acquire
+// load); a slot is free again before its path is written anew. The flags
+// are lock-free atomics, which a handler may read.
 char g_signal_paths[kSignalFiles][4096];
-volatile std::sig_atomic_t g_signal_used[kSignalFiles];
+std::atomic<bool> g_signal_used[kSignalFiles];
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void on_ending_signal(int sig) {
   remove_signal_files();
@@ -25,21 +30,21 @@ void on_ending_signal(int sig) {
 int remove_at_signal(const std::string& path) {
   if (path.size() >= sizeof g_signal_paths[0]) return -1;
   for (int i = 0; i < kSignalFiles; ++i) {
-    if (g_signal_used[i]) continue;
+    if (g_signal_used[i].load(std::memory_order_acquire)) continue;
     std::memcpy(g_signal_paths[i], path.c_str(), path.size() + 1);
-    g_signal_used[i] = 1;
+    g_signal_used[i].store(true, std::memory_order_release);
     return i;
   }
   return -1;
 }
 
 void forget_at_signal(int slot) {
-  if (slot >= 0 && slot < kSignalFiles) g_signal_used[slot] = 0;
+  if (slot >= 0 && slot < kSignalFiles) g_signal_used[slot].store(false, std::memory_order_release);
 }
 
 void remove_signal_files() noexcept {
   for (int i = 0; i < kSignalFiles; ++i)
-    if (g_signal_used[i]) ::unlink(g_signal_paths[i]);
+    if (g_signal_used[i].load(std::memory_order_acquire)) ::unlink(g_signal_paths[i]);
 }
 
 void end_on_signals_removing_files() {
