@@ -1,8 +1,8 @@
 // Program entry of bdsched, the Michigan blender schedule: reads the command
 // line, then checks a state file (--check FILE), or runs unattended with the
-// parameters it gives, or, with no arguments, connects to the database,
-// starts the error log, sets the screen options, defers the interrupt key
-// and runs the driver.
+// parameters it gives, or, with no arguments, starts the error log,
+// connects to the database, sets the screen options, defers the interrupt
+// key and runs the driver.
 #include <optional>
 #include <string>
 
@@ -111,10 +111,11 @@ int main(int argc, char** argv) try {
     return bdsched::check_command(*check);
   }
   if (job.asked()) return job.run(cl);
-  rt::connect("dunmaris");
-  bdsched::init_module();
+  // The log first, so that it keeps a failure to connect.
   rt::status = rt::startlog(site::startlog_filename().clipped());
   rt::error_check();
+  rt::connect("dunmaris");
+  bdsched::init_module();
   bdsched::screen_options();
   rt::defer_interrupt();
   bdsched::blender_report();

@@ -118,12 +118,13 @@ int Unattended::run(const rt::CommandLine& cl) {
                                      "--products and --state");
 
   // No terminal's handlers here: a run ended by a signal removes its
-  // temporary files all the same.
+  // temporary files and says so in its log all the same.
   rt::end_on_signals_removing_files();
-  rt::connect("dunmaris");
-  init_module();
+  // The log first, so that it keeps a failure to connect.
   rt::status = rt::startlog(site::startlog_filename().clipped());
   rt::error_check();
+  rt::connect("dunmaris");
+  init_module();
   mv_rec_parm = parm_;
   auto give_up = [&](const std::string& what) {
     site::removelog(site::startlog_filename());

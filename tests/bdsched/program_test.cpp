@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -419,6 +420,39 @@ TEST(CheckCommand, NamesEachBrokenField) {
                 .find("bdsched: cannot read the state file " + dir + "/missing: No such file"),
             std::string::npos);
   std::filesystem::remove_all(dir);
+}
+
+// A run on the screen ended by SIGTERM or SIGHUP leaves the terminal as it
+// found it, and its error log says which signal ended it (an empty log
+// would be left behind, saying nothing).
+TEST_F(ProgramTest, ASignalThatEndsTheRunIsWrittenIntoItsErrorLog) {
+  struct Case {
+    int sig;
+    const char* entry;
+  };
+  for (Case c : {Case{SIGTERM, "Stopped by signal TERM"}, Case{SIGHUP, "Stopped by signal HUP"}}) {
+    keys("clear Enter");
+    keys("'" + bin_ + "/bdsched; echo EXIT=$?' Enter");
+    ASSERT_TRUE(wait_for("Default = $HOME/blender")) << pane();
+    // The program is the shell's one child.
+    const std::string shell = tmux_->output("display -p -t t '#{pane_pid}'");
+    const std::string child =
+        output_of("cat /proc/" + shell.substr(0, shell.find('\n')) + "/task/*/children");
+    const pid_t pid = std::atoi(child.c_str());
+    ASSERT_GT(pid, 0) << child;
+    ASSERT_EQ(::kill(pid, c.sig), 0) << c.entry;
+    ASSERT_TRUE(wait_for("EXIT=" + std::to_string(128 + c.sig))) << pane();
+    EXPECT_FALSE(tmux_->alternate_screen()) << c.entry;
+    std::vector<std::string> logs;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      if (e.path().filename().string().rfind("bdsched-", 0) == 0) logs.push_back(e.path());
+    ASSERT_EQ(logs.size(), 1u) << c.entry;
+    const std::string logged = output_of("cat '" + logs[0] + "'");
+    EXPECT_EQ(logged.find('\n'), logged.size() - 1) << "one entry: " << logged;
+    EXPECT_NE(logged.find(std::string("  ") + c.entry + "\n"), std::string::npos)
+        << "the error log holds: \"" << logged << "\"";
+    std::filesystem::remove(logs[0]);
+  }
 }
 
 }  // namespace

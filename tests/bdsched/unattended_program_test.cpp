@@ -3,13 +3,20 @@
 // cannot write and a database that fails (exit status 1), each said on one
 // line of standard error, with nothing on standard output and no file
 // touched or left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/tmux_session.h"
@@ -76,6 +83,14 @@ class UnattendedProgramTest : public ::testing::Test {
         continue;
       out.push_back(e.path().string());
     }
+    return out;
+  }
+
+  // The error logs in the test's folder (its TMPDIR).
+  std::vector<std::string> logs() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().rfind("bdsched-", 0) == 0) out.push_back(e.path().string());
     return out;
   }
 
@@ -276,6 +291,106 @@ TEST_F(UnattendedProgramTest, AnErrorInTheCheckFailsTheRun) {
   EXPECT_NE(r.out.find("field 33 (gallons) \" \": error: is not a whole number of gallons"),
             std::string::npos)
       << r.out;
+}
+
+// The error log is started before the connection, so that a database that
+// cannot be opened is kept there, for the unattended run as for the one on
+// the screen (which fails before it draws anything).
+TEST_F(UnattendedProgramTest, AFailureToConnectIsKeptInTheErrorLog) {
+  env_ += " DATABASE_URL=" + dir_ + "/none.db";  // the later setting of the two is taken
+  for (const std::string& args : {kPeriod + "--state " + dir_ + "/home/blender", std::string()}) {
+    Ran r = bdsched(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_EQ(r.err.rfind("Program stopped in module ", 0), 0u) << args << "\n" << r.err;
+    EXPECT_NE(r.err.find("status -908"), std::string::npos) << args << "\n" << r.err;
+    const std::vector<std::string> made = logs();
+    ASSERT_EQ(made.size(), 1u) << args;
+    const std::string logged = read(made[0]);
+    EXPECT_NE(logged.find(r.err.substr(0, r.err.size() - 1)), std::string::npos)
+        << args << ": the error log holds: " << logged;
+    fs::remove(made[0]);
+  }
+  EXPECT_FALSE(fs::exists(dir_ + "/none.db"));
+  EXPECT_EQ(read(dir_ + "/home/blender"), "last month's filing\n");
+  EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+// A run ended by SIGTERM, SIGINT or SIGHUP writes the signal into its error
+// log, which would otherwise be left behind empty. Another process holds
+// the database whole, so that the run waits for it; the signal comes while
+// it waits.
+TEST_F(UnattendedProgramTest, ARunEndedByASignalSaysSoInItsErrorLog) {
+  const std::string held = dir_ + "/held";
+  struct Case {
+    int sig;
+    const char* entry;
+  };
+  for (Case c : {Case{SIGTERM, "Stopped by signal TERM"}, Case{SIGINT, "Stopped by signal INT"},
+                 Case{SIGHUP, "Stopped by signal HUP"}}) {
+    FILE* holder = ::popen(("sqlite3 " + dir_ + "/dunmaris.db >" + held).c_str(), "w");
+    ASSERT_NE(holder, nullptr);
+    std::fputs("PRAGMA locking_mode=EXCLUSIVE;\nBEGIN EXCLUSIVE;\nSELECT 'held';\n", holder);
+    std::fflush(holder);
+    for (int i = 0; i < 400 && read(held).find("held") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_NE(read(held).find("held"), std::string::npos) << "the database was not taken";
+
+    pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+      ::setenv("HOME", (dir_ + "/home").c_str(), 1);
+      ::setenv("DATABASE_URL", (dir_ + "/dunmaris.db").c_str(), 1);
+      ::setenv("TMPDIR", dir_.c_str(), 1);
+      int devnull = ::open("/dev/null", O_RDWR);
+      ::dup2(devnull, 0);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+      const std::string bdsched = bin_ + "/bdsched", state = dir_ + "/home/blender";
+      ::execl(bdsched.c_str(), "bdsched", "--from", "11/01/2026", "--to", "11/30/2026",
+              "--products", "B05,B20,D05,D20", "--state", state.c_str(), (char*)nullptr);
+      ::_exit(127);
+    }
+    // The run's open files, read from /proc, until they are its error log
+    // and the database (opened once the log is started, and waited for).
+    auto waiting = [&] {
+      bool log = false, database = false;
+      std::error_code ec;
+      for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(run) + "/fd", ec)) {
+        fs::path to = fs::read_symlink(fd.path(), ec);
+        if (ec || to.parent_path() != dir_) continue;
+        log = log || to.filename().string().rfind("bdsched-", 0) == 0;
+        database = database || to.filename() == "dunmaris.db";
+      }
+      return log && database;
+    };
+    int st = 0;
+    bool open = false, ended = false;
+    for (int i = 0; i < 400 && !open && !ended; ++i) {
+      open = waiting();
+      ended = !open && ::waitpid(run, &st, WNOHANG) == run;
+      if (!open && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(open) << c.entry << ": the run did not wait with its error log open";
+    if (!ended) {
+      ::kill(run, c.sig);
+      ASSERT_EQ(::waitpid(run, &st, 0), run);
+    }
+    std::fputs(".quit\n", holder);
+    ::pclose(holder);
+    fs::remove(held);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == c.sig) << c.entry << ": status " << st;
+
+    const std::vector<std::string> made = logs();
+    ASSERT_EQ(made.size(), 1u) << c.entry;
+    const std::string logged = read(made[0]);
+    EXPECT_EQ(logged.find('\n'), logged.size() - 1) << "one entry: " << logged;
+    EXPECT_NE(logged.find(std::string("  ") + c.entry + "\n"), std::string::npos)
+        << "the error log holds: \"" << logged << "\"";
+    fs::remove(made[0]);
+    EXPECT_EQ(read(dir_ + "/home/blender"), "last month's filing\n") << c.entry;
+    EXPECT_EQ(strays(), std::vector<std::string>{}) << c.entry;
+  }
 }
 
 }  // namespace

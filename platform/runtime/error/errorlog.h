@@ -19,6 +19,10 @@ std::string log_path();
 void errorlog(const std::string& text);
 // Writes one entry that is an error report, counted by errors_logged().
 void errorlog_report(const std::string& report);
+// Writes the entry "Stopped by signal TERM" (INT, HUP; another signal by its
+// number). Safe in a signal handler: the stamp is the system clock's, in the
+// local time of the last entry.
+void errorlog_signal(int sig) noexcept;
 // Number of error reports written to the log by this run.
 int errors_logged();
 // Closes the log (the file stays).

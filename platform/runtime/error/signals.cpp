@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "error/errorlog.h"
+
 namespace rt {
 namespace {
 
@@ -20,9 +22,7 @@ std::atomic<bool> g_signal_used[kSignalFiles];
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void on_ending_signal(int sig) {
-  remove_signal_files();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);  // delivered, with its default action, once the handler returns
+  end_by_signal(sig);
 }
 
 }  // namespace
@@ -45,6 +45,13 @@ void forget_at_signal(int slot) {
 void remove_signal_files() noexcept {
   for (int i = 0; i < kSignalFiles; ++i)
     if (g_signal_used[i].load(std::memory_order_acquire)) ::unlink(g_signal_paths[i]);
+}
+
+void end_by_signal(int sig) noexcept {
+  errorlog_signal(sig);
+  remove_signal_files();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);  // delivered, with its default action, once the handler returns
 }
 
 void end_on_signals_removing_files() {

@@ -16,9 +16,14 @@ int remove_at_signal(const std::string& path);
 void forget_at_signal(int slot);
 // Removes every such file. Safe in a signal handler.
 void remove_signal_files() noexcept;
+// What the handler of a signal that ends the run does, after the terminal
+// is restored: writes the signal into the error log, removes the files, and
+// has the signal end the process with its default action once the handler
+// returns (the signal is blocked while its handler runs).
+void end_by_signal(int sig) noexcept;
 // For a run without the screen (the screen's terminal does the same in its
-// own handlers): from here on SIGTERM, SIGHUP and SIGINT remove the files,
-// then end the process as the signal does.
+// own handlers): from here on SIGTERM, SIGHUP and SIGINT end the run through
+// end_by_signal().
 void end_on_signals_removing_files();
 
 }  // namespace rt

@@ -44,9 +44,7 @@ void restore_from_signal() {
 
 void on_fatal_signal(int sig) {
   restore_from_signal();
-  remove_signal_files();  // a report's temporary files go with the run
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  end_by_signal(sig);  // logged; a report's temporary files go with the run
 }
 
 void on_interrupt_signal(int sig) {
