@@ -31,20 +31,28 @@ void FieldEditor::sync(const std::string& text) {
   seen_ = text;
 }
 
-// pos_ may stand one past the last position once the field is full; the
-// cursor is then shown on the last position and more typing is refused.
+// pos_ may stand one past the last character. When the text fills the
+// field exactly (or the longest text it takes), the cursor is then shown on
+// the last position: the text fits, so nothing scrolls for the cursor. An
+// input refuses more typing there; criteria go on and scroll.
 int FieldEditor::position(const std::string& text) {
   sync(text);
   return clamp(text);
 }
 
 int FieldEditor::clamp(const std::string& text) {
-  pos_ = std::clamp(pos_, 0, std::min(int(text.size()), max_));
+  int len = int(text.size());
+  pos_ = std::clamp(pos_, 0, std::min(len, max_));
+  if (pos_ == len && len == width_) return std::max(0, width_ - 1);
   return std::min(pos_, std::max(0, max_ - 1));
 }
 
+// The text scrolls only when it no longer fits: the first character shown
+// is never further on than the text and the cursor need.
 int FieldEditor::offset(const std::string& text) {
   int p = position(text);
+  int len = int(text.size());
+  offset_ = std::min(offset_, std::max(0, std::max(len, p + 1) - width_));
   if (p < offset_) offset_ = p;
   if (p >= offset_ + width_) offset_ = p - width_ + 1;
   offset_ = std::max(0, offset_);

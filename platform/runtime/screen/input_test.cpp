@@ -521,5 +521,42 @@ TEST(FieldEditorTest, CriteriaLongerThanTheFieldScroll) {
   EXPECT_EQ(ed.offset(text), 0);
 }
 
+// Criteria that fit the field exactly do not scroll: the cursor after them
+// rests on the last position. Only a longer text scrolls, and a text that
+// fits again after a deletion is shown from its start.
+TEST(FieldEditorTest, CriteriaScrollOnlyWhenTheyNoLongerFit) {
+  const Key k6 = key::of('6');
+  struct Case {
+    const char* typed;
+    std::vector<Key> keys;
+    const char* text;
+    int offset;
+    int cursor;  // in the text
+  } cases[] = {
+      {"1234", {}, "1234", 0, 4},
+      {"12345", {}, "12345", 0, 4},
+      {"12345", {k6}, "123456", 2, 6},
+      {"123456", {key::Backspace}, "12345", 0, 4},
+      {"123456", {key::Backspace, key::Backspace}, "1234", 0, 4},
+      {"12345", {key::Left}, "12345", 0, 3},
+      {"12345", {key::Left, key::Right, key::Right, k6}, "123456", 2, 6},
+      {"12345", {key::Home, key::End}, "12345", 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " -> " + c.text);
+    detail::FieldEditor ed(5, 40, false, false);
+    std::string text;
+    for (char ch : std::string(c.typed)) ed.handle(key::of(ch), text);
+    ed.offset(text);
+    for (Key k : c.keys) {
+      ed.handle(k, text);
+      ed.offset(text);  // as the field is painted after each key
+    }
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(ed.offset(text), c.offset);
+    EXPECT_EQ(ed.position(text), c.cursor);
+  }
+}
+
 }  // namespace
 }  // namespace rt

@@ -166,6 +166,23 @@ TEST_F(QueryTest, CriteriaLongerThanTheFieldScrollWithinIt) {
             "inv_header.ivh_product = 'D05' or inv_header.ivh_product = 'D20')");
 }
 
+TEST_F(QueryTest, CriteriaAsLongAsTheFieldStayWholeInIt) {
+  vt.type("ABCDEFGHIJ");  // ten characters in a field of ten
+  vt.check([&] {
+    EXPECT_EQ(shown("code"), "ABCDEFGHIJ");
+    EXPECT_EQ(vt.cursor().col, at("code").col + 9);  // on the last position
+  });
+  vt.type("K");
+  vt.check([&] { EXPECT_EQ(shown("code"), "CDEFGHIJK "); });
+  vt.press(key::Backspace);
+  vt.check([&] {
+    EXPECT_EQ(shown("code"), "ABCDEFGHIJ") << "fits again: shown from its start";
+    EXPECT_EQ(vt.cursor().col, at("code").col + 9);
+  });
+  vt.press(key::Escape);
+  EXPECT_EQ(qbe.run(), "inv_header.ivh_product = 'ABCDEFGHIJ'");
+}
+
 TEST_F(QueryTest, ABadNumberKeepsTheCursorInItsField) {
   vt.press(key::Return);
   vt.type("1 or 1=1");
