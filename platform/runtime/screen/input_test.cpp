@@ -379,6 +379,38 @@ TEST_F(InputTest, AnEntryWaitsWhileTheTerminalIsTooSmall) {
   EXPECT_EQ(vt.line(1), "Make the window at least 24 lines by 80 columns (it is 23 by 80)");
 }
 
+// A terminal too narrow for the request's one line gets it on as many lines
+// as it needs, cut at blanks; the cursor follows its last character.
+TEST_F(InputTest, TheRequestForRoomWrapsToTheTerminalsWidth) {
+  struct Case {
+    int lines, columns;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {20, 70, {"Make the window at least 24 lines by 80 columns (it is 20 by 70)"}},
+      {20, 64, {"Make the window at least 24 lines by 80 columns (it is 20 by 64)"}},
+      {20, 63, {"Make the window at least 24 lines by 80 columns (it is 20 by", "63)"}},
+      {24, 20, {"Make the window at", "least 24 lines by 80", "columns (it is 24 by", "20)"}},
+      {10, 6, {"Make", "the", "window", "at", "least", "24", "lines", "by 80", "column", "s (it"}},
+      {3, 4, {"Make", "the", "wind"}},  // what does not fit is cut
+  };
+  Input in(into(e.code), "code");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " by " + std::to_string(c.columns));
+    vt.resize(c.lines, c.columns);
+    vt.check([&] {
+      std::string want;
+      for (int i = 0; i < c.lines; ++i)
+        want += (size_t(i) < c.shown.size() ? c.shown[size_t(i)] : "") + "\n";
+      EXPECT_EQ(vt.dump(), want);
+      EXPECT_EQ(vt.cursor().line, int(c.shown.size()));
+      EXPECT_EQ(vt.cursor().col, std::min(int(c.shown.back().size()) + 1, c.columns));
+    });
+  }
+  vt.resize(24, 80);
+  vt.press(key::Interrupt);
+  in.run();
+}
+
 TEST(FieldEditorTest, EditingKeys) {
   struct Case {
     const char* start;

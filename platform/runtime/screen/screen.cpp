@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "error/check.h"
@@ -75,16 +76,36 @@ bool too_small(const State& s) {
   return s.term->lines() < kMinLines || s.term->columns() < kMinColumns;
 }
 
-// All a terminal too small for the forms shows: one line asking for room.
-// The windows keep what they hold, to be shown again once there is room.
+// `text` cut at blanks into lines of at most `width` characters; a word
+// wider than that is cut into pieces that fit.
+std::vector<std::string_view> wrap_at_blanks(std::string_view text, size_t width) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t n = text.size();
+    if (n > width) {
+      size_t blank = text.substr(0, width + 1).rfind(' ');
+      n = blank == std::string_view::npos || blank == 0 ? width : blank;
+    }
+    lines.push_back(text.substr(0, n));
+    text.remove_prefix(n);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  return lines;
+}
+
+// All a terminal too small for the forms shows: the request for room, on
+// as many lines as the terminal's width needs. The windows keep what they
+// hold, to be shown again once there is room.
 Grid ask_for_room(const State& s, CursorPos& cursor) {
   Grid out(std::max(s.term->lines(), 1), std::max(s.term->columns(), 1));
   std::string text = "Make the window at least " + std::to_string(kMinLines) + " lines by " +
                      std::to_string(kMinColumns) + " columns (it is " +
                      std::to_string(s.term->lines()) + " by " + std::to_string(s.term->columns()) +
                      ")";
-  out.put(1, 1, text);
-  cursor = CursorPos{1, std::min(int(text.size()) + 1, out.columns())};
+  std::vector<std::string_view> lines = wrap_at_blanks(text, size_t(out.columns()));
+  int shown = std::min(int(lines.size()), out.lines());
+  for (int i = 0; i < shown; ++i) out.put(i + 1, 1, lines[size_t(i)]);
+  cursor = CursorPos{shown, std::min(int(lines[size_t(shown - 1)].size()) + 1, out.columns())};
   return out;
 }
 
