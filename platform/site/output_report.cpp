@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -148,10 +149,15 @@ std::string print_command() {
   return (c && *c) ? c : "lp";
 }
 
-// "text" or "pdf"; anything else is named in the message that refuses it.
+// "text" or "pdf", in any case ("PDF" as a Save to "november.PDF" takes
+// it), in lower case; anything else is given back as it stands, to be named
+// in the message that refuses it.
 std::string print_format() {
   const char* f = std::getenv("PRINT_FORMAT");
-  return (f && *f) ? f : "text";
+  if (!f || !*f) return "text";
+  std::string lower = f;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "text" || lower == "pdf" ? lower : std::string(f);
 }
 
 // Runs the print command with the report (or its PDF) on its standard
@@ -203,9 +209,10 @@ void print(const std::string& path) {
   if (r.status == 0) {
     rt::message(first.empty() ? "The report was sent to the printer" : first);
   } else {
+    // The reason first: a long command would push it off the line.
     rt::message("");
-    rt::error("Printing failed: \"" + cmd + "\" ended with status " + std::to_string(r.status) +
-              (first.empty() ? "" : ": " + first));
+    const std::string ended = "\"" + cmd + "\" ended with status " + std::to_string(r.status);
+    rt::error("Printing failed: " + (first.empty() ? ended : first + " (" + ended + ")"));
   }
 }
 

@@ -377,6 +377,8 @@ TEST_P(SiteTest, PrintFormatTextOrPdf) {
       {nullptr, "\x1b&l1O\nBlender", "The report was sent to the printer"},
       {"text", "\x1b&l1O\nBlender", "The report was sent to the printer"},
       {"pdf", "%PDF-", "The report was sent to the printer"},
+      {"PDF", "%PDF-", "The report was sent to the printer"},  // as ".PDF" is for Save
+      {"Text", "\x1b&l1O\nBlender", "The report was sent to the printer"},
       {"postscript", nullptr,
        "PRINT_FORMAT is \"postscript\": it must be text or pdf. Nothing printed"},
   };
@@ -439,21 +441,35 @@ TEST_P(SiteTest, ThePagerShowsThePageAsItPrints) {
   EXPECT_FALSE(exists(report)) << "the menu removes its temporary file";
 }
 
+// A failed print says why first, then the command and how it ended, so
+// that a long command does not push the reason off the 80 columns.
 TEST_P(SiteTest, AFailedPrintLeavesNoPrintingMessage) {
-  std::string report = get_mktemp().clipped();
-  ::setenv("PRINT_COMMAND", "echo out of paper; exit 3", 1);
-  vt.check([&] { EXPECT_EQ(vt.line(22), "Report finished: 0 rows"); });  // before
-  vt.type("P");
-  vt.check([&] {  // after
-    EXPECT_EQ(vt.line(22), "") << "no \"Printing with\" beside the error";
-    EXPECT_EQ(vt.line(24),
-              "Printing failed: \"echo out of paper; exit 3\" ended with status 3: "
-              "out of paper");
-  });
-  vt.type("E");
-  output_report(rt::Char<20>(report), 0, "");
+  struct Case {
+    const char* command;
+    const char* said;  // on the error line, cut at its 80 columns
+  } cases[] = {
+      {"echo out of paper; exit 3",
+       "Printing failed: out of paper (\"echo out of paper; exit 3\" ended with status 3)"},
+      {"echo 'lp: Error - no default destination available.'; : -d office -o landscape -o "
+       "fit-to-page; exit 1",
+       "Printing failed: lp: Error - no default destination available. (\"echo 'lp: Error"},
+      {"exit 3", "Printing failed: \"exit 3\" ended with status 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string report = get_mktemp().clipped();
+    ::setenv("PRINT_COMMAND", c.command, 1);
+    vt.check([&] { EXPECT_EQ(vt.line(22), "Report finished: 0 rows"); });  // before
+    vt.type("P");
+    vt.check([&] {  // after
+      EXPECT_EQ(vt.line(22), "") << "no \"Printing with\" beside the error";
+      EXPECT_EQ(vt.line(24), c.said);
+    });
+    vt.type("E");
+    output_report(rt::Char<20>(report), 0, "");
+    ::unlink(report.c_str());
+  }
   ::unsetenv("PRINT_COMMAND");
-  ::unlink(report.c_str());
 }
 
 // The lookup list's pattern matches a name whatever the case of its letters,
