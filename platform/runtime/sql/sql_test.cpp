@@ -230,7 +230,9 @@ TEST_P(Sql, MissingDatabaseIsAClearError) {
 TEST(SqlDefaults, DatabaseUrlUnsetMeansAFileNamedForTheDatabase) {
   unsetenv("DATABASE_URL");
   EXPECT_EQ(try_connect("nosuch_db_name"), err::kConnect);
-  EXPECT_EQ(sqlca.sqlerrm, "database not found: nosuch_db_name.db");
+  EXPECT_EQ(sqlca.sqlerrm,
+            "database not found: nosuch_db_name.db: make one with dbinit (dbinit --demo for the "
+            "demo data), or set DATABASE_URL to where it is; see dbinit(1)");
   EXPECT_FALSE(std::filesystem::exists("nosuch_db_name.db"));
 }
 

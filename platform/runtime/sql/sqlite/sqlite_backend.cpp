@@ -548,7 +548,10 @@ std::unique_ptr<Backend> open_sqlite(const std::string& path, bool create, Statu
   };
   if (path.empty()) return refuse("database not found: no path given");
   struct stat st;
-  if (!create && ::stat(path.c_str(), &st) != 0) return refuse("database not found: " + path);
+  if (!create && ::stat(path.c_str(), &st) != 0)
+    return refuse("database not found: " + path +
+                  ": make one with dbinit (dbinit --demo for the demo data), or set "
+                  "DATABASE_URL to where it is; see dbinit(1)");
 
   auto db = std::make_shared<Db>();
   db->path = path;
