@@ -4,6 +4,7 @@
 #include "bdsched/bdsched.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "bdsched/state_file_check.h"
 #include "screen/screen.h"
@@ -20,6 +21,12 @@ rt::Char<2> mv_state;
 HandOver hand_over_report = output_reports;
 
 const char* const kDefaultPathCommand = "echo $HOME/blender";
+const char* const kNoHome = "HOME is not set, so the state file has no default ($HOME/blender)";
+
+bool home_is_set() {
+  const char* home = std::getenv("HOME");
+  return home && *home;
+}
 const char* const kZeroActivity = "Zero activity record has been created";
 
 const char* const kCompany =

@@ -150,6 +150,12 @@ rt::Integer report_run(bool on_screen);
 
 // The command whose output is the state file's path when none is given.
 extern const char* const kDefaultPathCommand;
+// Whether HOME names a home folder. Unset (or empty) it leaves the default
+// path "/blender", a file in the root folder that nobody asked for.
+bool home_is_set();
+// Why there is no default path when HOME is not set; the caller adds what to
+// do instead.
+extern const char* const kNoHome;
 // Shown when no row passed: the state file has its zero-activity record.
 extern const char* const kZeroActivity;
 

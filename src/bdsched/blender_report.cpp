@@ -25,11 +25,17 @@ void blender_report() {
   site::active_keys("ac");
 
   // Every field starts empty and every field may stay empty; the date
-  // fields take only what reads as a date.
+  // fields take only what reads as a date. An empty path is the default,
+  // $HOME/blender, which only a set HOME can give.
   rt::int_flag = 0;
   rt::Input(rt::into(mv_rec_parm),
             rt::fields("path", "begdate", "enddate", "prod1", "prod2", "prod3", "prod4"),
             rt::WithDefaults)
+      .after_input([](rt::InputCtl& ctl) {
+        if (rt::int_flag || !mv_rec_parm.path.is_null() || home_is_set()) return;
+        rt::error(std::string(kNoHome) + ": enter a path");
+        ctl.go_to("path");
+      })
       .run();
   if (rt::int_flag) {
     rt::int_flag = 0;

@@ -134,6 +134,7 @@ int Unattended::run(const rt::CommandLine& cl) {
   // The run would cut a longer default to the 50 characters of the path
   // and file under a name nobody asked for.
   if (mv_rec_parm.path.is_null()) {
+    if (!home_is_set()) return give_up(std::string(kNoHome) + ": give --state PATH");
     std::string home_default = site::rx_shell(kDefaultPathCommand).clipped();
     if (home_default.size() > size_t(rt::Char<50>::length))
       return give_up("the default state file " + home_default + " is longer than " +

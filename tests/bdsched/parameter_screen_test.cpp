@@ -146,6 +146,26 @@ TEST_P(ParameterScreen, EmptyScreenFilesTheZeroRecordInHomeBlender) {
                                 {154, "Report Period:        "}}));
 }
 
+// With HOME not set the default path would be /blender, in the root folder:
+// the entry says so and goes on in the path, where a typed path runs.
+TEST_P(ParameterScreen, NoHomeNoDefaultPath) {
+  ::unsetenv("HOME");  // the fixture sets it back
+  vt.type("");
+  vt.press(rt::key::Accept);
+  vt.check([&] {
+    EXPECT_EQ(vt.line(24),
+              "HOME is not set, so the state file has no default ($HOME/blender): enter a path");
+    EXPECT_EQ(vt.line(23), "Default = $HOME/blender") << "the cursor is in the path";
+  });
+  vt.type("state.txt");
+  vt.press(rt::key::Accept);
+  Outputs out = run_queued();
+  EXPECT_TRUE(out.handed_over);
+  EXPECT_EQ(mv_rec_parm.path.clipped(), "state.txt");
+  EXPECT_TRUE(file_exists(db.dir() + "/state.txt"));
+  EXPECT_FALSE(file_exists("/blender"));
+}
+
 TEST_P(ParameterScreen, InterruptEndsTheRunWithNothingWritten) {
   vt.type("never.txt");
   vt.press(rt::key::Return);

@@ -173,6 +173,26 @@ TEST_F(UnattendedProgramTest, FilesItCannotWrite) {
   }
 }
 
+// Without HOME an empty --state has no default: the run says so before it
+// writes anything, and nothing goes to /blender.
+TEST_F(UnattendedProgramTest, NoHomeNoDefaultStateFile) {
+  const std::string home = "HOME=" + dir_ + "/home ";
+  ASSERT_EQ(env_.rfind(home, 0), 0u) << env_;
+  for (const std::string& unset : {std::string("-u HOME "), std::string("HOME= ")}) {
+    env_ = unset + env_.substr(home.size());
+    Ran r = bdsched(kPeriod + "--state ''");
+    EXPECT_EQ(r.status, 1) << unset;
+    EXPECT_EQ(r.out, "") << unset;
+    EXPECT_EQ(r.err,
+              "bdsched: HOME is not set, so the state file has no default ($HOME/blender): give "
+              "--state PATH\n")
+        << unset;
+    EXPECT_FALSE(fs::exists("/blender"));
+    env_ = home + env_.substr(unset.size());
+  }
+  EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
 // A database error goes through the standard error check: its report on
 // standard error and in the error log, the old state file in place, no
 // temporary file of the run left. The run makes its temporary file in a
