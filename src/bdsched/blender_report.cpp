@@ -128,6 +128,7 @@ rt::Integer report_run(bool on_screen) {
   }
   check_state_file_of_run(mv_rec_parm.path.clipped(),
                           {blender.total_purchases(), blender.total_sales()});
+  mv_state_check.written = ascii.lines_written();
   hand_over_report(lv_tmpfile, lv_cnt, "");
   return lv_cnt;
 }

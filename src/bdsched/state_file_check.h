@@ -100,15 +100,19 @@ int check_command(const std::string& path);
 
 // The check of the state file the run has just written, kept for the output
 // menu (and for a run from the command line); `checked` is false until a run
-// has written one.
+// has written one, and stays false when the path is no regular file (a
+// device, a named pipe), which is never read back. `written` is the lines the
+// run wrote into it.
 struct CheckedRun {
   bool checked = false;
+  long written = 0;
   StateFileCheck check;
 };
 extern CheckedRun mv_state_check;
 
 // Checks the state file the run has just written, against the printed
-// schedule's totals, into mv_state_check. Shows nothing.
+// schedule's totals, into mv_state_check; a path that is no regular file is
+// left unread. Shows nothing.
 void check_state_file_of_run(const std::string& path, const ScheduleTotals& schedule);
 
 }  // namespace bdsched

@@ -4,10 +4,14 @@
 // it wrote.
 #include "bdsched/unattended.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "bdsched/state_file_check.h"
@@ -31,8 +35,17 @@ std::string upshifted(std::string_view text) {
 }
 
 // Whether a complete file could be put at `path`: its replacement can be
-// made beside it (and is dropped again at once).
+// made beside it (and is dropped again at once). A path that is no regular
+// file (a device, a named pipe) is written in place, and opened only for
+// the writing: a pipe's reader would take a trial opening's close for the
+// end of what it reads.
 bool can_write(const std::string& path, std::string& why) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (::access(path.c_str(), W_OK) == 0) return true;
+    why = std::strerror(errno);
+    return false;
+  }
   rt::ReplacementFile probe;
   return probe.open(path, why);
 }
@@ -43,15 +56,6 @@ bool same_file(const std::string& a, const std::string& b) {
   if (site::full_path(a) == site::full_path(b)) return true;
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec);
-}
-
-// The lines of a file; -1 when it cannot be read.
-long lines_in(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
-  long n = 0;
-  for (std::string l; std::getline(in, l);) ++n;
-  return n;
 }
 
 int failed(const std::string& what) {
@@ -171,14 +175,16 @@ int Unattended::run(const rt::CommandLine& cl) {
     return failed("the state file " + site::full_path(state) + " is written, but the schedule " +
                   site::full_path(*schedule_) + " could not be: " + why);
 
-  long records = lines_in(state);
+  const long records = mv_state_check.written;
   std::string line = "state file " + site::full_path(state);
-  if (records >= 0)
-    line += " (" + std::to_string(records) + (records == 1 ? " record)" : " records)");
+  line += " (" + std::to_string(records) + (records == 1 ? " record)" : " records)");
   line += schedule_ ? ", schedule " + site::full_path(*schedule_) : ", schedule not kept";
   if (rows == 0) line += std::string("; ") + kZeroActivity;
   std::cout << line << std::endl;
   if (!check_) return 0;
+  if (!mv_state_check.checked)
+    return failed("the state file " + site::full_path(state) +
+                  " is no regular file: it is not read back, so it is not checked");
   write_check_report(mv_state_check.check, std::cout);
   std::cout.flush();
   return mv_state_check.check.errors == 0 ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,6 +172,40 @@ TEST_F(UnattendedProgramTest, FilesItCannotWrite) {
     EXPECT_EQ(read(dir_ + "/home/blender"), "last month's filing\n") << c.args;
     EXPECT_EQ(strays(), std::vector<std::string>{}) << c.args;
   }
+}
+
+// A state file that is no regular file is written in place, once: /dev/null
+// takes the 17 records and the line counts them; a named pipe is opened only
+// to write it, so that its reader gets the whole filing (a second opening
+// would find no reader and wait for ever). Neither is read back to be
+// checked, and --check says so.
+TEST_F(UnattendedProgramTest, AStateFileThatIsNoRegularFile) {
+  env_ += " TMPDIR=/tmp";  // short enough: no note on standard error
+  Ran null = bdsched(kPeriod + "--state /dev/null");
+  EXPECT_EQ(null.status, 0) << null.err;
+  EXPECT_EQ(null.out, "state file /dev/null (17 records), schedule not kept\n");
+  EXPECT_EQ(null.err, "");
+
+  Ran checked = bdsched(kPeriod + "--state /dev/null --check");
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out, "state file /dev/null (17 records), schedule not kept\n");
+  EXPECT_EQ(checked.err,
+            "bdsched: the state file /dev/null is no regular file: it is not read back, so it "
+            "is not checked\n");
+
+  const std::string pipe = dir_ + "/pipe", piped = dir_ + "/piped";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  Ran fifo = bdsched(kPeriod + "--state " + pipe, "cat " + pipe + " > " + piped + " & timeout 60 ");
+  EXPECT_EQ(fifo.status, 0) << "124: it waited on the pipe\n" << fifo.err;
+  EXPECT_EQ(fifo.out, "state file " + pipe + " (17 records), schedule not kept\n");
+  std::string got;
+  for (int i = 0; i < 100 && lines(got) < 17; ++i, ::usleep(50000)) got = read(piped);
+  EXPECT_EQ(lines(got), 17) << got;
+  EXPECT_EQ(got.rfind("MI*", 0), 0u) << got;
+  fs::remove(pipe);
+  fs::remove(piped);
+  EXPECT_EQ(read(dir_ + "/home/blender"), "last month's filing\n");
+  EXPECT_EQ(strays(), std::vector<std::string>{});
 }
 
 // Without HOME an empty --state has no default: the run says so before it

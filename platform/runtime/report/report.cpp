@@ -165,6 +165,7 @@ void Report::start(const std::string& path, std::source_location loc) {
   std::string why;
   if (!out_.open(path, why)) file_fault("cannot create report file", why, loc);
   rows_ = 0;
+  lines_written_ = 0;
   page_ = 0;
   lines_on_page_ = 0;
   page_open_ = in_header_ = line_open_ = false;
@@ -245,6 +246,7 @@ void Report::write_line(std::string_view text, const std::source_location& loc) 
   if (!text.empty()) written_.append(size_t(settings_.left_margin), ' ').append(text);
   written_ += '\n';
   if (!out_.write(written_)) file_fault("cannot write report file", out_.write_error(), loc);
+  ++lines_written_;
 }
 
 void Report::file_fault(const char* what, const std::string& why, const std::source_location& loc) {

@@ -86,6 +86,10 @@ class Report {
   // Number of the page being printed; 0 before the first page begins.
   int pageno() const { return page_; }
   long rows_sent() const { return rows_; }
+  // Lines written to the file since start(), page fill included: the lines
+  // the file holds once finished, counted as written, since a path that is
+  // no regular file (a device, a named pipe) cannot be read back.
+  long lines_written() const { return lines_written_; }
   const OutputSettings& settings() const { return settings_; }
 
  protected:
@@ -130,6 +134,7 @@ class Report {
   ReplacementFile out_;
   std::string path_;
   long rows_ = 0;
+  long lines_written_ = 0;
   int page_ = 0;
   int lines_on_page_ = 0;  // margins and header lines included
   bool page_open_ = false;

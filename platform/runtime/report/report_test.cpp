@@ -109,6 +109,25 @@ TEST_F(ReportTest, PagesHoldTheirLengthWithHeaderMarginsAndFill) {
   };
   EXPECT_EQ(lines(path("list.txt")), expected);
   EXPECT_EQ(r.pageno(), 3);
+  EXPECT_EQ(r.lines_written(), long(expected.size())) << "the fill counted too";
+}
+
+// A report to a device is written in place and cannot be read back: the
+// count of the lines written is all there is to say what it holds. A new
+// start counts afresh.
+TEST_F(ReportTest, LinesWrittenAreCountedWhereTheyCannotBeReadBack) {
+  Listing r(kNoMargins(100), {});
+  EXPECT_EQ(r.lines_written(), 0);
+  r.start("/dev/null");
+  send_rows(r, 17);
+  EXPECT_EQ(r.lines_written(), 17);
+  r.finish();
+  EXPECT_EQ(r.lines_written(), 100) << "the page filled out";
+  r.start(path("again.txt"));
+  EXPECT_EQ(r.lines_written(), 0);
+  send_rows(r, 2);
+  r.finish();
+  EXPECT_EQ(r.lines_written(), long(lines(path("again.txt")).size()));
 }
 
 TEST_F(ReportTest, DefaultSettingsAndLeftMargin) {
