@@ -1,9 +1,17 @@
 // SHA-256 as the standard (FIPS 180-4) defines it: 64-byte blocks, eight
-// 32-bit words of state, the length in bits at the end of the padding.
+// 32-bit words of state, the length in bits at the end of the padding. On a
+// processor with the SHA instructions (x86-64 since about 2017) the blocks
+// go through them, about ten times as fast: a month's state file of tens of
+// megabytes takes a few hundredths of a second instead of a few tenths.
 #include "file/sha256.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -27,7 +35,85 @@ constexpr std::uint32_t rotr(std::uint32_t x, int n) {
   return (x >> n) | (x << (32 - n));
 }
 
+#if defined(__x86_64__)
+
+bool cpu_has_sha() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & (1u << 29))) return false;
+  // The byte shuffles and the blend need SSSE3 and SSE4.1.
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  return (c & bit_SSSE3) && (c & bit_SSE4_1);
+}
+
+// `count` blocks through the SHA instructions: the state as two lanes of
+// four words (ABEF and CDGH), four rounds a step, the message schedule of
+// the step made from the four before it.
+__attribute__((target("sha,sse4.1,ssse3"))) void blocks_with_sha(std::uint32_t* h,
+                                                                 const unsigned char* p,
+                                                                 size_t count) {
+  const __m128i kSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h));
+  __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4));
+  tmp = _mm_shuffle_epi32(tmp, 0xB1);                // CDAB
+  state1 = _mm_shuffle_epi32(state1, 0x1B);          // EFGH
+  __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);  // ABEF
+  state1 = _mm_blend_epi16(state1, tmp, 0xF0);       // CDGH
+  for (; count > 0; --count, p += 64) {
+    const __m128i abef = state0, cdgh = state1;
+    __m128i w[4];
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) {
+      if (i < 4) {
+        w[i] =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), kSwap);
+      } else {
+        __m128i next = _mm_sha256msg1_epu32(w[i % 4], w[(i + 1) % 4]);
+        next = _mm_add_epi32(next, _mm_alignr_epi8(w[(i + 3) % 4], w[(i + 2) % 4], 4));
+        w[i % 4] = _mm_sha256msg2_epu32(next, w[(i + 3) % 4]);
+      }
+      __m128i msg = _mm_add_epi32(
+          w[i % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * i)));
+      state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+      state0 = _mm_sha256rnds2_epu32(state0, state1, _mm_shuffle_epi32(msg, 0x0E));
+    }
+    state0 = _mm_add_epi32(state0, abef);
+    state1 = _mm_add_epi32(state1, cdgh);
+  }
+  tmp = _mm_shuffle_epi32(state0, 0x1B);        // FEBA
+  state1 = _mm_shuffle_epi32(state1, 0xB1);     // DCHG
+  state0 = _mm_blend_epi16(tmp, state1, 0xF0);  // DCBA
+  state1 = _mm_alignr_epi8(state1, tmp, 8);     // HGFE
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h), state0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4), state1);
+}
+
+#endif
+
 }  // namespace
+
+Sha256::Sha256(bool processor_instructions) {
+#if defined(__x86_64__)
+  static const bool has_sha = cpu_has_sha();
+  with_sha_ = processor_instructions && has_sha;
+#else
+  (void)processor_instructions;
+#endif
+  reset();
+}
+
+bool Sha256::uses_processor_instructions() const {
+  return with_sha_;
+}
+
+void Sha256::blocks(const unsigned char* p, size_t count) {
+#if defined(__x86_64__)
+  if (with_sha_) {
+    blocks_with_sha(h_.data(), p, count);
+    return;
+  }
+#endif
+  for (; count > 0; --count, p += 64) block(p);
+}
 
 void Sha256::reset() {
   h_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
@@ -82,10 +168,12 @@ void Sha256::update(std::string_view bytes) {
     p += take;
     n -= take;
     if (pending_size_ < pending_.size()) return;
-    block(pending_.data());
+    blocks(pending_.data(), 1);
     pending_size_ = 0;
   }
-  for (; n >= 64; p += 64, n -= 64) block(p);
+  blocks(p, n / 64);
+  p += n / 64 * 64;
+  n %= 64;
   std::memcpy(pending_.data(), p, n);
   pending_size_ = n;
 }

@@ -18,7 +18,10 @@ namespace rt {
 
 class Sha256 {
  public:
-  Sha256() { reset(); }
+  // Through the processor's SHA instructions where it has them; false for
+  // the portable rounds alone (for tests).
+  explicit Sha256(bool processor_instructions = true);
+  bool uses_processor_instructions() const;
 
   void update(std::string_view bytes);
   // The digest of every byte given since the start, as 64 lower-case hex
@@ -28,11 +31,13 @@ class Sha256 {
 
  private:
   void block(const unsigned char* p);
+  void blocks(const unsigned char* p, size_t count);
 
   std::array<std::uint32_t, 8> h_;
   std::array<unsigned char, 64> pending_;  // the bytes of a block not yet full
   size_t pending_size_ = 0;
   std::uint64_t length_ = 0;  // bytes given so far
+  bool with_sha_ = false;
 };
 
 // The digest of a file's bytes, read in blocks; false with the system's

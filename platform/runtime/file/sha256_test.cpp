@@ -1,5 +1,7 @@
 // SHA-256 against the standard's own examples, against sha256sum on the
-// lengths where the padding changes, and fed in pieces of every size.
+// lengths where the padding changes, and fed in pieces of every size; each
+// through the processor's SHA instructions (where it has them) and through
+// the portable rounds.
 #include "file/sha256.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +13,21 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace rt {
 namespace {
 
-std::string digest(std::string_view s) {
-  Sha256 h;
+std::string digest(std::string_view s, bool processor_instructions = true) {
+  Sha256 h(processor_instructions);
   h.update(s);
   return h.hex();
+}
+
+// Both ways of computing the rounds, where the processor has both.
+std::vector<bool> ways() {
+  if (Sha256().uses_processor_instructions()) return {true, false};
+  return {false};
 }
 
 TEST(Sha256, TheStandardsExamples) {
@@ -37,7 +46,11 @@ TEST(Sha256, TheStandardsExamples) {
       {std::string(1000000, 'a'),
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(digest(c.text), c.hex) << c.text.substr(0, 20);
+  EXPECT_FALSE(Sha256(false).uses_processor_instructions());
+  for (bool cpu : ways())
+    for (const Case& c : cases)
+      EXPECT_EQ(digest(c.text, cpu), c.hex)
+          << c.text.substr(0, 20) << (cpu ? " (SHA instructions)" : "");
 }
 
 // What sha256sum, an implementation of its own, says of the same bytes.
@@ -64,20 +77,22 @@ TEST(Sha256, AgreesWithSha256sumWhereThePaddingChanges) {
   for (size_t len : {1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 65537}) {
     std::string bytes(len, '\0');
     for (char& c : bytes) c = char(gen());
-    EXPECT_EQ(digest(bytes), sha256sum_of(bytes)) << len << " bytes";
+    const std::string expected = sha256sum_of(bytes);
+    for (bool cpu : ways()) EXPECT_EQ(digest(bytes, cpu), expected) << len << " bytes, " << cpu;
   }
 }
 
 TEST(Sha256, PiecesOfAnySizeGiveTheDigestOfTheWhole) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += char('a' + i % 26);
-  const std::string whole = digest(text);
-  for (size_t piece : {1, 3, 63, 64, 65, 128, 299}) {
-    Sha256 h;
-    for (size_t at = 0; at < text.size(); at += piece)
-      h.update(std::string_view(text).substr(at, piece));
-    EXPECT_EQ(h.hex(), whole) << "pieces of " << piece;
-  }
+  const std::string whole = digest(text, false);
+  for (bool cpu : ways())
+    for (size_t piece : {1, 3, 63, 64, 65, 128, 299}) {
+      Sha256 h(cpu);
+      for (size_t at = 0; at < text.size(); at += piece)
+        h.update(std::string_view(text).substr(at, piece));
+      EXPECT_EQ(h.hex(), whole) << "pieces of " << piece;
+    }
   // A digest taken starts a new stream.
   Sha256 h;
   h.update("stale");
