@@ -2,10 +2,11 @@
 //
 // Input: the bytes of a state file. The check must take any bytes without a
 // fault and read every line as a record; its counts must agree with its
-// findings; the records it sums must be exactly the lines of 35 fields, as
-// counted here on their own; and a clean record appended to the bytes adds
-// one record and no finding of its own, but for a period end date other than
-// the first record's or a repeat of a document the bytes already hold.
+// findings; the records it sums must be exactly the lines of 35 fields no
+// longer than a record can be, as counted here on their own; and a clean
+// record appended to the bytes adds one record and no finding of its own,
+// but for a period end date other than the first record's or a repeat of a
+// document the bytes already hold.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "bdsched/state_file_check.h"
+#include "bdsched/state_records.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++lines;
     long stars = 0;
     for (char ch : line) stars += ch == '*';
-    complete += stars == 34;
+    complete += stars == 34 && line.size() <= bdsched::kLongestRecord;
     from = lf == std::string_view::npos ? text.size() : lf + 1;
   }
   require(c.records == lines);

@@ -7,15 +7,14 @@
 #include "bdsched/state_file_check.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 
+#include "bdsched/state_records.h"
 #include "format/mask.h"
 #include "value/calendar.h"
 
@@ -40,19 +39,18 @@ const char* const kFieldNames[36] = {
     "always empty",  "gallons",         "always empty",   "date stamp",
 };
 
-constexpr int kFields = 35;
+constexpr int kFields = kStateFields;
 
-// One line of the file, split at its "*".
-struct Record {
-  long line = 0;
-  std::string_view raw;  // without its line feed
-  bool ends_in_line_feed = true;
-  std::vector<std::string_view> f;  // f[1] to f[35] when the record has 35 fields
+// One line of the file, split at its "*" (f[1] to f[35] when the record has
+// 35 fields).
+using Record = StateRecord;
 
-  bool complete() const { return f.size() == size_t(kFields) + 1; }
-  bool zero_activity() const { return f[7] == "000"; }
-  bool sale() const { return f[6] == "5" || f[6] == "6F"; }
-};
+bool zero_activity(const Record& r) {
+  return r.f[7] == "000";
+}
+bool is_sale(const Record& r) {
+  return r.f[6] == "5" || r.f[6] == "6F";
+}
 
 // What the rules remember from one record to the next.
 struct FileState {
@@ -158,22 +156,15 @@ std::string shown_char(unsigned char c) {
 }
 
 bool printable_ascii(Subject& s) {
-  // The whole line at once first (the compiler does it many bytes a step);
-  // only a line that fails is read again for its first bad character.
-  bool all = true;
-  for (char ch : s.v) all &= static_cast<unsigned char>(ch - 0x20) < 0x5f;
-  if (all) return true;
-  for (size_t i = 0; i < s.v.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s.v[i]);
-    if (c >= 0x20 && c <= 0x7e) continue;
-    if (c == '\r' && i + 1 == s.v.size())
-      s.more = ": a carriage return before the line feed (lines ended as CR LF)";
-    else
-      s.more = ": " + shown_char(c) + " at column " + std::to_string(i + 1);
-    s.shown = "";
-    return false;
-  }
-  return true;
+  const size_t i = first_unprintable(s.v);
+  if (i == std::string_view::npos) return true;
+  const unsigned char c = static_cast<unsigned char>(s.v[i]);
+  if (c == '\r' && i + 1 == s.v.size())
+    s.more = ": a carriage return before the line feed (lines ended as CR LF)";
+  else
+    s.more = ": " + shown_char(c) + " at column " + std::to_string(i + 1);
+  s.shown = "";
+  return false;
 }
 
 bool thirty_five_fields(Subject& s) {
@@ -251,7 +242,7 @@ const std::vector<Rule> kRules = {
     {{6}, kError, Scope::Every, [](Subject& s) { return one_of(s.v, kSchedules); }, "is not a schedule code: 1, 2B, 5 or 6F"},
     {{7}, kError, Scope::Every, [](Subject& s) { return product_code(s.v); }, "is not a product code: 160, B99, 228, D99, 000, B05, B20, D05 or D20"},
     {{7}, kError, Scope::Every, [](Subject& s) { return !one_of(s.r.f[6], kSchedules) || !product_code(s.v) || one_of(s.v, products_of(s.r.f[6])); }, "is not a product of the record's schedule code (field 6)"},
-    {{7}, kException, Scope::Every, [](Subject& s) { return !s.r.zero_activity(); }, "marks the zero-activity record: no purchase or sale was filed for the period"},
+    {{7}, kException, Scope::Every, [](Subject& s) { return !zero_activity(s.r); }, "marks the zero-activity record: no purchase or sale was filed for the period"},
     {{8, 18, 19, 22, 23, 24, 25, 26, 27, 30, 31, 32, 34}, kError, Scope::Every, [](Subject& s) { return s.v.empty(); }, "holds a value where the layout leaves the field empty"},
     {{9, 12}, kError, Scope::Every, [](Subject& s) { return nine_digits(s.v); }, "is not nine digits"},
     {{12}, kError, Scope::Every, [](Subject& s) { return s.v == s.r.f[9] || !nine_digits(s.v) || !nine_digits(s.r.f[9]); }, "is not the same as field 9"},
@@ -283,27 +274,24 @@ bool in_scope(const Rule& rule, const Record& r) {
     case Scope::Every:
       return true;
     case Scope::NotZeroActivity:
-      return !r.zero_activity();
+      return !zero_activity(r);
     case Scope::Sales:
-      return r.sale();
+      return is_sale(r);
   }
   return true;
 }
 
-// The fields of `line` into `f`, which keeps its storage from line to line.
-void split(std::string_view line, std::vector<std::string_view>& f) {
-  f.assign(1, "");  // f[0] stands for the record as a whole
-  size_t from = 0;
-  for (;;) {
-    size_t at = line.find('*', from);
-    f.emplace_back(
-        line.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-    if (at == std::string_view::npos) break;
-    from = at + 1;
-  }
-}
-
 void check_record(const Record& r, FileState& file, StateFileCheck& c) {
+  if (r.too_long) {
+    // Its fields cannot be told apart, nor is it kept whole to say more.
+    c.findings.push_back({.line = r.line,
+                          .field = 0,
+                          .severity = kError,
+                          .value = "",
+                          .wrong = "is longer than any record can be (more than " +
+                                   std::to_string(kLongestRecord) + " characters)"});
+    return;
+  }
   for (const Rule& rule : kRules) {
     for (int n : rule.fields) {
       if (n > 0 && !r.complete()) return;
@@ -421,20 +409,12 @@ class StateFileChecker {
  public:
   explicit StateFileChecker(const std::string& path) { c_.path = path; }
 
-  void line(std::string_view raw, bool ends_in_line_feed) {
-    Record r;
-    r.line = ++c_.records;
-    r.ends_in_line_feed = ends_in_line_feed;
-    r.raw = raw;
-    // A carriage return before the line feed is said once, by the record's
-    // own rule, and kept out of field 35.
-    std::string_view fields = r.raw;
-    if (!fields.empty() && fields.back() == '\r') fields.remove_suffix(1);
-    r.f.swap(fields_);
-    split(fields, r.f);
+  // A carriage return before the line feed is said once, by the record's
+  // own rule; the reader keeps it out of field 35.
+  void record(const Record& r) {
+    c_.records = r.line;
     check_record(r, file_, c_);
     add_to_totals(r, totals_);
-    r.f.swap(fields_);
   }
 
   StateFileCheck finish(const std::optional<ScheduleTotals>& schedule) && {
@@ -461,15 +441,14 @@ class StateFileChecker {
  private:
   StateFileCheck c_;
   FileState file_;
-  std::vector<std::string_view> fields_;  // the storage of a record's fields
   std::map<std::pair<std::string, std::string>, CodeTotal> totals_;
 };
 
-StateFileCheck unreadable(const std::string& path) {
+StateFileCheck unreadable(const std::string& path, const std::string& why) {
   StateFileCheck c;
   c.path = path;
   c.readable = false;
-  c.why_unreadable = std::strerror(errno);
+  c.why_unreadable = why;
   return c;
 }
 
@@ -478,25 +457,19 @@ StateFileCheck unreadable(const std::string& path) {
 StateFileCheck check_state_text(std::string_view text, const std::string& path,
                                 const std::optional<ScheduleTotals>& schedule) {
   StateFileChecker checker(path);
-  for (size_t from = 0; from < text.size();) {
-    size_t lf = text.find('\n', from);
-    bool ends = lf != std::string_view::npos;
-    checker.line(text.substr(from, ends ? lf - from : std::string_view::npos), ends);
-    from = ends ? lf + 1 : text.size();
-  }
+  StateRecords records(text);
+  while (const StateRecord* r = records.next()) checker.record(*r);
   return std::move(checker).finish(schedule);
 }
 
 StateFileCheck check_state_file(const std::string& path,
                                 const std::optional<ScheduleTotals>& schedule) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return unreadable(path);
+  StateRecords records;
+  std::string why;
+  if (!records.open(path, why)) return unreadable(path, why);
   StateFileChecker checker(path);
-  std::string buffer;
-  // getline stops at end of file without a line feed: the last line then
-  // has none.
-  while (std::getline(in, buffer)) checker.line(buffer, !in.eof());
-  if (in.bad()) return unreadable(path);
+  while (const StateRecord* r = records.next()) checker.record(*r);
+  if (!records.error().empty()) return unreadable(path, records.error());
   return std::move(checker).finish(schedule);
 }
 

@@ -118,6 +118,7 @@ TEST(StateFileRules, EachBrokenRuleGivesItsFinding) {
       {"a letter outside ASCII", set(1, 13, "Wolverine Tank Lin\xc3\xa9s"), {}, 1, 0, E, "character code 195 at column"},
       {"one \"*\" too few", {}, [](std::string& t) { t.erase(t.find("**"), 1); }, 1, 0, E, "it has 34 fields and 33 \"*\""},
       {"one field too many", set(2, 35, "20270105000000*"), {}, 2, 0, E, "it has 36 fields and 35 \"*\""},
+      {"a line longer than any record", {}, [](std::string& t) { t.insert(t.find('\n') + 1, std::string(5000, '*')); }, 2, 0, E, "is longer than any record can be (more than 1024 characters)"},
       {"field 1", set(1, 1, "OH"), {}, 1, 1, E, "is not \"MI\"", "OH"},
       {"field 2", set(2, 2, "B"), {}, 2, 2, E, "is not \"A\"", "B"},
       {"field 3", set(3, 3, "A"), {}, 3, 3, E, "is not \"O\"", "A"},
