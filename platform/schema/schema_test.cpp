@@ -460,8 +460,9 @@ TEST_P(DemoMonth, CompanyRowSiteParametersAndDescriptions) {
 
   for (int number : {9008, 10004}) {
     rt::Char<80> value;
-    rt::select_one("SELECT param_value FROM sys_param WHERE param_num=?",
-                   rt::args(rt::Integer(number)), rt::into(value));
+    const rt::Integer param_num(number);
+    rt::select_one("SELECT param_value FROM sys_param WHERE param_num=?", rt::args(param_num),
+                   rt::into(value));
     EXPECT_FALSE(value.is_blank()) << number;
   }
 
@@ -488,8 +489,8 @@ TEST_P(DemoMonth, CompanyRowSiteParametersAndDescriptions) {
 TEST_P(DemoMonth, CharColumnsCompareIgnoringTrailingBlanks) {
   rt::Char<30> city;
   // A bound CHAR(10) code holds trailing blanks, the stored zip code none.
-  rt::select_one("SELECT city FROM sys_zip WHERE zip_code=?", rt::args(rt::Char<10>("49503")),
-                 rt::into(city));
+  const rt::Char<10> zip_code("49503");
+  rt::select_one("SELECT city FROM sys_zip WHERE zip_code=?", rt::args(zip_code), rt::into(city));
   EXPECT_EQ(rt::sqlca.sqlcode, 0);
   EXPECT_EQ(city.clipped(), "Grand Rapids");
 

@@ -123,8 +123,9 @@ class PumpTest : public ::testing::TestWithParam<testdb::Backend> {
   // The stored pump, read from the table.
   static std::optional<RsPump> stored(int pc, int pn) {
     RsPump r;
+    const rt::SmallInt prft_ctr(pc), pumpnum(pn);
     rt::select_one("SELECT * FROM rs_pump WHERE rspf_prft_ctr=? AND rspf_pumpnum=?",
-                   rt::args(rt::SmallInt(pc), rt::SmallInt(pn)), rt::into(r));
+                   rt::args(prft_ctr, pumpnum), rt::into(r));
     if (rt::sqlca.sqlcode == rt::kNotFound) return std::nullopt;
     return r;
   }

@@ -14,6 +14,16 @@
 #include "sql/keyset.h"
 
 namespace rt {
+
+namespace sql {
+// The one user of Value::exchange (value.h): a fetched row's values, each
+// made of its target's type first, put into the targets.
+class RowBinding {
+ public:
+  static void exchange(Value& target, Datum& d) noexcept { target.exchange(d); }
+};
+}  // namespace sql
+
 namespace {
 
 using sql::BackendStatement;
@@ -160,7 +170,7 @@ Status take_row(sql::Row& row, const Targets& targets) {
       return outcome(s, "Value " + shown(row[i]) + " from the database does not fit " +
                             targets[i]->type().sql_name());
   }
-  for (size_t i = 0; i < targets.size(); ++i) targets[i]->exchange(row[i]);
+  for (size_t i = 0; i < targets.size(); ++i) sql::RowBinding::exchange(*targets[i], row[i]);
   return 0;
 }
 

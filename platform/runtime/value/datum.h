@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "error/status.h"
 #include "value/calendar.h"
 #include "value/number.h"
 
@@ -62,8 +63,6 @@ class Datum {
     else
       v_ = std::string(s);
   }
-  // The text held, to change in place; nullptr when the datum holds no text.
-  std::string* text_if() { return std::get_if<std::string>(&v_); }
 
   // Any numeric datum as a Number (an integer becomes scale 0).
   Number to_number() const { return is_integer() ? Number(as_integer()) : as_number(); }
@@ -71,6 +70,13 @@ class Datum {
   friend bool operator==(const Datum&, const Datum&) = default;
 
  private:
+  // The variables and the conversion to a type change text in place; what
+  // they leave must fit the type (a CHAR(n) variable's text is n long).
+  friend class Value;
+  friend Status convert_in_place(Datum& d, const TypeInfo& t);
+  // The text held, to change in place; nullptr when the datum holds no text.
+  std::string* text_if() { return std::get_if<std::string>(&v_); }
+
   using V = std::variant<std::monostate, long long, Number, std::string, CalendarDate>;
   explicit Datum(V v) : v_(std::move(v)) {}
   V v_;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "value/value.h"
@@ -95,13 +96,19 @@ Targets into(T&... v) {
   return out;
 }
 
-// Values bound to placeholders, in order.
+// Values bound to placeholders, in order. The list keeps their addresses,
+// so it binds variables only: a temporary (rt::args(rt::Integer(5)), a
+// record given back by a function) is refused at compile time, as it would
+// be gone before the list is read.
 template <class... T>
 Params args(const T&... v) {
   Params out;
   (detail::push_param(out, v), ...);
   return out;
 }
+template <class... T>
+requires(!std::is_lvalue_reference_v<T> || ...) Params args(T&&... v)
+= delete;
 
 // Every field of a record set to NULL.
 template <Record R>

@@ -2,6 +2,7 @@
 // comparison.
 #include "value/value.h"
 
+#include <cassert>
 #include <cstdio>
 
 #include "error/check.h"
@@ -129,6 +130,27 @@ std::string TypeInfo::sql_name() const {
   return "?";
 }
 
+bool fits_type(const Datum& d, const TypeInfo& t) {
+  if (d.is_null()) return true;
+  auto whole_within = [&](long long max) {
+    return d.is_integer() && d.as_integer() <= max && d.as_integer() >= -max;
+  };
+  switch (t.kind) {
+    case Kind::Char:
+      return d.is_text() && d.as_text().size() == size_t(t.length);
+    case Kind::SmallInt:
+      return whole_within(kSmallIntMax);
+    case Kind::Integer:
+      return whole_within(kIntegerMax);
+    case Kind::Decimal:
+      return d.is_number() && d.as_number().scale() == t.scale &&
+             d.as_number().integer_digits() <= t.precision - t.scale;
+    case Kind::Date:
+      return d.is_date();
+  }
+  return false;
+}
+
 Status convert(const Datum& d, const TypeInfo& t, Datum& out) {
   if (d.is_null()) {
     out = Datum();
@@ -237,6 +259,7 @@ Value& Value::operator=(const Value& o) {
 }
 
 void Value::set_char_text(std::string_view s, size_t n) {
+  assert(type_.kind == Kind::Char && size_t(type_.length) == n);
   d_.set_text(s.substr(0, n));
   if (std::string* t = d_.text_if()) t->resize(n, ' ');
 }

@@ -15,6 +15,7 @@
 // an assignment", with the type and the value).
 #pragma once
 
+#include <cassert>
 #include <compare>
 #include <optional>
 #include <string>
@@ -24,6 +25,16 @@
 #include "value/datum.h"
 
 namespace rt {
+
+namespace sql {
+class RowBinding;
+}
+
+// Whether `d` is a value of type `t` as convert() gives one (NULL is of
+// every type): CHAR text of the declared length, a whole number in the
+// type's range, a decimal at the type's scale that fits its precision, a
+// date. Every variable holds such a value.
+bool fits_type(const Datum& d, const TypeInfo& t);
 
 class Value {
  public:
@@ -51,12 +62,6 @@ class Value {
   // plain digits, DATE as mm/dd/yyyy; NULL gives "".
   std::string to_text() const;
 
-  // For the SQL layer's row binding: puts `d` into the variable and leaves
-  // in `d` what the variable held, so that the next row is read into that
-  // storage. Precondition: `d` is already of this variable's type, as
-  // convert_in_place() leaves it.
-  void exchange(Datum& d) noexcept { std::swap(d_, d); }
-
  protected:
   Value(TypeInfo t, Datum initial) : type_(t), d_(std::move(initial)) {}
   Value(const Value&) = default;
@@ -72,8 +77,19 @@ class Value {
   void set_char_text(std::string_view s, size_t n);
 
  private:
+  // The SQL layer's row binding, its one user (sql/sql.cpp): puts `d` into
+  // the variable and leaves in `d` what the variable held, so that the next
+  // row is read into that storage. Precondition: `d` is already of this
+  // variable's type, as convert_in_place() leaves it; text in an INTEGER
+  // would fail the next get().
+  friend class sql::RowBinding;
+  void exchange(Datum& d) noexcept {
+    assert(fits_type(d, type_));
+    std::swap(d_, d);
+  }
+
   TypeInfo type_;
-  Datum d_;
+  Datum d_;  // always fits_type(d_, type_)
 };
 
 // Converts `d` to type `t`; the one place where the conversion rules live.

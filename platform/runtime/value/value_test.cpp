@@ -273,7 +273,54 @@ TEST(Value, ConversionInPlaceGivesWhatConvertGives) {
     Datum d = c.in;
     EXPECT_EQ(convert_in_place(d, c.type), want) << c.what;
     EXPECT_TRUE(d == (want == 0 ? expected : c.in)) << c.what;
+    if (want == 0) {
+      EXPECT_TRUE(fits_type(d, c.type)) << c.what << ": the row binding's precondition";
+    }
   }
+}
+
+// What a variable may hold, and what the row binding asserts before it puts
+// a fetched value into one: a datum of the variable's type as convert()
+// gives it. Text in an INTEGER would fail the next get().
+TEST(Value, ADatumFitsATypeAsConvertGivesIt) {
+  const Number cents = *Number::parse("2.35");
+  struct Case {
+    const char* what;
+    Datum d;
+    TypeInfo type;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"NULL", Datum(), TypeInfo::integer(), true},
+      {"CHAR text of its length", Datum::text("B05  "), TypeInfo::char_(5), true},
+      {"CHAR text not padded", Datum::text("B05"), TypeInfo::char_(5), false},
+      {"CHAR text too long", Datum::text("B05    "), TypeInfo::char_(5), false},
+      {"a number as CHAR", Datum::integer(5), TypeInfo::char_(1), false},
+      {"text in an INTEGER", Datum::text("12"), TypeInfo::integer(), false},
+      {"a whole number in an INTEGER", Datum::integer(-2147483647), TypeInfo::integer(), true},
+      {"beyond an INTEGER", Datum::integer(2147483648LL), TypeInfo::integer(), false},
+      {"beyond a SMALLINT", Datum::integer(32768), TypeInfo::smallint(), false},
+      {"a decimal as INTEGER", Datum::number(cents), TypeInfo::integer(), false},
+      {"a decimal at its scale", Datum::number(cents), TypeInfo::decimal(5, 2), true},
+      {"a decimal at another scale", Datum::number(cents), TypeInfo::decimal(5, 3), false},
+      {"a decimal too wide", Datum::number(*Number::parse("1234.56")), TypeInfo::decimal(5, 2),
+       false},
+      {"an integer as DECIMAL", Datum::integer(2), TypeInfo::decimal(5, 0), false},
+      {"a date", Datum::date(*CalendarDate::from_ymd(2026, 11, 5)), TypeInfo::date(), true},
+      {"ISO text as DATE", Datum::text("2026-11-05"), TypeInfo::date(), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fits_type(c.d, c.type), c.fits) << c.what;
+
+  // Whatever is assigned, a variable's value fits its type.
+  Char<5> code = "B";
+  Decimal<5, 2> price = 2;
+  SmallInt pc = 7;
+  Date when;
+  ASSERT_EQ(when.assign_text("11/05/2026"), 0);
+  EXPECT_TRUE(fits_type(code.datum(), code.type()));
+  EXPECT_TRUE(fits_type(price.datum(), price.type()));
+  EXPECT_TRUE(fits_type(pc.datum(), pc.type()));
+  EXPECT_TRUE(fits_type(when.datum(), when.type()));
 }
 
 // Copying a variable into one of the same type takes its value as it is;
