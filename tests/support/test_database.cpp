@@ -1,6 +1,7 @@
 // Fresh test databases on SQLite and, when a server is named, PostgreSQL.
 #include "support/test_database.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -111,8 +112,8 @@ std::string with_database(const std::string& url, const std::string& database) {
   return head + "/" + database + tail;
 }
 
-TestDatabase::TestDatabase(Backend backend, Contents contents)
-    : backend_(backend), dir_(make_dir()) {
+TestDatabase::TestDatabase(Backend backend, Contents contents, std::string server)
+    : backend_(backend), server_(std::move(server)), dir_(make_dir()) {
   try {
     create(contents);
   } catch (...) {
@@ -132,12 +133,13 @@ void TestDatabase::create(Contents contents) {
     must(rt::try_connect("dunmaris", {.create = true}), "create the SQLite test database");
   } else {
     // Required and missing, or a test list made while a server was named.
-    if (pg_server().empty())
+    if (server_.empty()) server_ = pg_server();
+    if (server_.empty())
       throw std::runtime_error(std::string("no PostgreSQL server for this test: ") +
                                "DUNMARIS_TEST_PG_URL is not set" +
                                (pg_required() ? " and DUNMARIS_REQUIRE_PG is" : ""));
     static std::atomic<int> counter{0};
-    pg_admin_url_ = pg_server();
+    pg_admin_url_ = server_;
     std::string name = "dunmaris_t" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     ::setenv("DATABASE_URL", pg_admin_url_.c_str(), 1);
     must(rt::try_connect("postgres"), "connect to the PostgreSQL test server");
@@ -185,6 +187,28 @@ void TestDatabase::exec(std::string_view script) const {
   rt::Status s = rt::backend().exec_script(std::string(script));
   if (s < 0)
     ADD_FAILURE() << "fixture script failed: status " << s << " " << rt::backend().last_message();
+}
+
+ReadOnlyFile::ReadOnlyFile(const TestDatabase& db) : path_(db.dir() + "/dunmaris.db") {
+  if (db.backend() != Backend::SQLite) throw std::runtime_error("a read-only file is SQLite's");
+  // The last connection to close takes the journal's files with it: the
+  // user who reads the file next makes them anew.
+  rt::disconnect();
+  as_nobody_ = ::geteuid() == 0;
+  const uid_t nobody = 65534;
+  if (as_nobody_ && (::chown(db.dir().c_str(), nobody, nobody) != 0 ||
+                     ::chown(path_.c_str(), nobody, nobody) != 0))
+    throw std::runtime_error("cannot give " + db.dir() + " to nobody");
+  if (::chmod(path_.c_str(), 0444) != 0) throw std::runtime_error("cannot chmod " + path_);
+  if (as_nobody_ && (::setegid(nobody) != 0 || ::seteuid(nobody) != 0))
+    throw std::runtime_error("cannot run as nobody");
+  db.connect();
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  rt::disconnect();
+  if (as_nobody_ && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::abort();
+  (void)::chmod(path_.c_str(), 0644);
 }
 
 void TestDatabase::connect() const {

@@ -42,7 +42,10 @@ enum class Contents { Empty, Schema, Demo };
 
 class TestDatabase {
  public:
-  explicit TestDatabase(Backend backend, Contents contents = Contents::Schema);
+  // `server`: for PostgreSQL, the URL of a database on the server to make
+  // it on (a PrivateServer's), instead of DUNMARIS_TEST_PG_URL's.
+  explicit TestDatabase(Backend backend, Contents contents = Contents::Schema,
+                        std::string server = "");
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
@@ -64,10 +67,30 @@ class TestDatabase {
   void clean_up();
 
   Backend backend_;
+  std::string server_;
   std::string dir_;
   std::string url_;
   std::string pg_admin_url_;
   std::string pg_name_;
+};
+
+// While it lives, the SQLite test database `db` is a read-only file, and the
+// runtime is connected to it again: SQLite opens a file its user may not
+// write read-only, and every write then fails with err::kReadOnly. A
+// process running as root may write any file, so a test run as root runs
+// as the unprivileged user "nobody" while it lives (the database's folder
+// given to that user). Destroyed, it disconnects and gives the test its own
+// user back.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const TestDatabase& db);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+ private:
+  std::string path_;
+  bool as_nobody_ = false;
 };
 
 // The admin URL with another database name in it.
