@@ -15,6 +15,7 @@ namespace rt {
 namespace {
 
 bool g_trap = false;
+bool g_go_on_without_database = false;
 int g_next_cleanup = 1;
 
 std::map<int, std::function<void()>>& cleanups() {
@@ -74,7 +75,16 @@ void stop_on_exception(std::source_location loc) {
 void error_check(std::source_location loc) {
   if (status >= 0) return;
   std::string msg = sqlca.sqlcode == status ? sqlca.sqlerrm : std::string();
+  if (g_go_on_without_database && database_unreachable(status)) throw DatabaseUnreachable(msg);
   fatal(status, msg, loc);
+}
+
+bool database_unreachable(Status s) {
+  return s == err::kConnect || s == err::kConnectionLost || s == err::kCommitUnknown;
+}
+
+void going_on_without_database(bool on) {
+  g_go_on_without_database = on;
 }
 
 int add_cleanup(std::function<void()> fn) {

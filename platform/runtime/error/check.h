@@ -37,7 +37,27 @@ struct FaultException : std::runtime_error {
 // The standard error check: when `status` is negative, ends the program with
 // the report described above. Call it after every statement the program does
 // not test itself (the SQL layer does so on its own for checked statements).
+// While going_on_without_database() is set, a status that says the database
+// cannot be reached throws DatabaseUnreachable instead (see below).
 void error_check(std::source_location loc = std::source_location::current());
+
+// --- a database that cannot be reached ---------------------------------------
+//
+// A program at a terminal whose database server restarts or goes away must
+// not end with the user's work: it says so and lets the user try again or
+// leave. A program that sets going_on_without_database(true) has the
+// standard error check throw DatabaseUnreachable, with the database's
+// message, for a status that says the database cannot be reached or its
+// connection was lost (database_unreachable()); the ring menu whose option
+// ran the statement (screen/menu.h) catches it, shows the message on the
+// error line and goes on. A program that does not set it (a report run,
+// whose files must not be finished half read) stops as for any other error.
+bool database_unreachable(Status s);  // err::kConnect, kConnectionLost, kCommitUnknown
+void going_on_without_database(bool on);
+
+struct DatabaseUnreachable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // Sets `status` to `code` and ends the program through the same path.
 [[noreturn]] void fatal(Status code, std::string message,

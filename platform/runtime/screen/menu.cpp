@@ -114,7 +114,16 @@ void Menu::run() {
   auto choose = [&](int i) {
     current_ = i;
     draw();
-    if (options_[size_t(i)].action) options_[size_t(i)].action();
+    if (!options_[size_t(i)].action) return;
+    const std::string window = current_window_name();
+    try {
+      options_[size_t(i)].action();
+    } catch (const DatabaseUnreachable& e) {
+      // The option's work ends at the statement the database could not
+      // take; the windows it opened close, and the user may choose again.
+      while (current_window_name() != window) close_window(current_window_name());
+      error(*e.what() ? e.what() : "The database cannot be reached");
+    }
   };
   for (;;) {
     if (exit_) break;

@@ -14,6 +14,11 @@
 // action the menu is drawn again. A menu run from another menu's action (a
 // confirmation) also ends on the interrupt key; the outer menu is drawn again
 // when it returns.
+//
+// An action that meets a database that cannot be reached, in a program going
+// on without it (rt::going_on_without_database, error/status.h), ends there:
+// the windows it opened are closed, the database's message stands on the
+// error line, and the menu goes on, so that the user can try again or leave.
 #pragma once
 
 #include <functional>

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +47,7 @@ CREATE TABLE amounts (
 );
 CREATE TABLE totals (id INTEGER, last_gal DECIMAL(19,2));
 CREATE TABLE delivery (invoice INTEGER, day DATE);
+CREATE TABLE checked (n INTEGER CHECK (n > 0));
 )";
 
 Numeric num(const char* text) {
@@ -932,6 +934,9 @@ TEST_P(Sql, DatabaseErrorsHaveTheirStatusAndMessage) {
        "syntax error at or near \"SELEC\""},
       {"DELETE FROM pump; DROP TABLE pump", err::kSyntax, "Only one statement can be run at a time",
        "cannot insert multiple commands into a prepared statement"},
+      {"INSERT INTO checked VALUES (0)", err::kConstraint, "CHECK constraint failed: n > 0",
+       "new row for relation \"checked\" violates check constraint \"checked_n_check\" "
+       "(Failing row contains (0).)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(try_execute(c.text), c.code) << c.text;
@@ -952,6 +957,44 @@ TEST_P(Sql, DatabaseErrorsHaveTheirStatusAndMessage) {
   EXPECT_EQ(try_execute("DELETE FROM pump WHERE num = 7"), 0);
   EXPECT_EQ(sqlca.sqlcode, 0);
   EXPECT_TRUE(sqlca.sqlerrm.empty());
+}
+
+// A write the database refuses to this user: in a read snapshot, and on
+// PostgreSQL to a role without the right. (A read-only SQLite file: below.)
+TEST_P(Sql, WritesTheDatabaseTakesFromNoOneAreRefusedByName) {
+  add_pump(1, 1, "REG", "pump");
+  {
+    ReadSnapshot snapshot;
+    EXPECT_EQ(try_execute("DELETE FROM pump"), err::kReadOnly);
+    EXPECT_EQ(sqlca.sqlerrm, postgres() ? "cannot execute DELETE in a read-only transaction"
+                                        : "attempt to write a readonly database");
+  }
+  EXPECT_EQ(nums("SELECT num FROM pump"), std::vector<int>{1});
+  if (!postgres()) return;
+  // A role that may read the pumps and nothing else; the session takes it
+  // on, as a login of that role would have it.
+  const std::string role = "dunmaris_reader_" + std::to_string(::getpid());
+  ASSERT_EQ(backend().exec_script("CREATE ROLE " + role + " NOLOGIN; GRANT SELECT ON pump TO " +
+                                  role + "; SET ROLE " + role),
+            0)
+      << backend().last_message();
+  struct DropRole {
+    std::string role;
+    ~DropRole() {
+      (void)backend().exec_script("RESET ROLE; DROP OWNED BY " + role + "; DROP ROLE " + role);
+    }
+  } drop{role};
+  EXPECT_EQ(nums("SELECT num FROM pump"), std::vector<int>{1});
+  const char* const writes[] = {
+      "INSERT INTO pump VALUES (1, 2, 'REG', 'b')",
+      "UPDATE pump SET descr = 'x'",
+      "DELETE FROM pump",
+      "SELECT num FROM pump FOR UPDATE",
+  };
+  for (const char* w : writes) {
+    EXPECT_EQ(try_execute(w), err::kNoPermission) << w;
+    EXPECT_EQ(sqlca.sqlerrm, "permission denied for table pump") << w;
+  }
 }
 
 TEST_P(Sql, UncheckedErrorEndsTheProgramAtTheCallersLine) {
@@ -1453,6 +1496,23 @@ TEST_F(SqliteFile, ConnectPutsTheFileInWalJournalMode) {
   disconnect();
   db_.connect();
   EXPECT_EQ(mode("PRAGMA journal_mode"), "wal");
+}
+
+// A file its user may not write is opened to be read: a write in it, in a
+// transaction or on its own, is refused by name.
+TEST_F(SqliteFile, AReadOnlyFileIsReadAndRefusesWrites) {
+  ASSERT_EQ(backend().exec_script("INSERT INTO pump VALUES (1, 1, 'REG', 'a')"), 0);
+  testdb::ReadOnlyFile read_only(db_);
+  SmallInt n;
+  EXPECT_EQ(try_select_one("SELECT num FROM pump", {}, into(n)), 0) << sqlca.sqlerrm;
+  EXPECT_EQ(n.get(), 1);
+  EXPECT_EQ(try_execute("INSERT INTO pump VALUES (1, 2, 'REG', 'b')"), err::kReadOnly);
+  EXPECT_EQ(sqlca.sqlerrm, "attempt to write a readonly database");
+  Transaction t(try_begin);
+  EXPECT_EQ(try_execute("DELETE FROM pump"), err::kReadOnly);
+  EXPECT_EQ(t.try_commit(), err::kReadOnly);
+  EXPECT_EQ(try_select_one("SELECT count(*) FROM pump", {}, into(n)), 0);
+  EXPECT_EQ(n.get(), 1);
 }
 
 TEST_F(SqliteFile, RealsComeBackAsTheirShortestDecimal) {

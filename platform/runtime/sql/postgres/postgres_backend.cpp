@@ -31,6 +31,18 @@
 // that it reads what every other statement of the transaction reads; it ends
 // with the transaction.
 //
+// A lost connection (the server restarted, the connection cut). The next
+// statement on the main connection connects again, once, with the settings
+// of the first connect, and the statements prepared on the old one are
+// prepared again as they are next run. A read outside a transaction that
+// finds the connection lost runs again on the new one; a write, and
+// anything in a transaction, never runs again: it fails with
+// err::kConnectionLost (it did not happen), or err::kCommitUnknown when the
+// connection broke while a commit was on its way. When the server cannot be
+// reached the statement fails with err::kConnect, and the next statement
+// tries again. A forward cursor's own connection that is found lost at its
+// start is replaced once in the same way.
+//
 // Waits. Every connection runs with lock_timeout at lock_wait_limit(), so a
 // statement that waits for another user's row lock gives up with
 // err::kLocked; a statement that writes or locks rows, and the preparing of
@@ -47,6 +59,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -89,6 +102,7 @@ namespace {
   X(PQntuples)                      \
   X(PQparamtype)                    \
   X(PQresultErrorField)             \
+  X(PQresultErrorMessage)           \
   X(PQresultStatus)                 \
   X(PQsendPrepare)                  \
   X(PQsendQueryPrepared)            \
@@ -250,9 +264,15 @@ std::vector<std::string> passwords_in(std::string_view url) {
   return out;
 }
 
+// By the SQLSTATE's class where the whole class means one thing to the
+// programs (23: a rule of the table refused the row), by the code itself
+// elsewhere.
 Status map_sqlstate(std::string_view state) {
   if (state == "23505") return err::kUnique;
   if (state == "23502") return err::kNotNull;
+  if (state.substr(0, 2) == "23") return err::kConstraint;
+  if (state == "42501") return err::kNoPermission;  // insufficient privilege
+  if (state == "25006") return err::kReadOnly;      // a read-only transaction: a standby server
   if (state == "42P01") return err::kNoTable;
   if (state == "42703") return err::kNoColumn;
   if (state == "42601") return err::kSyntax;
@@ -263,12 +283,41 @@ Status map_sqlstate(std::string_view state) {
 
 class Stream;
 
+// Whether a failed result says the session is over: an error of severity
+// FATAL or PANIC (the server shutting down, the session terminated), after
+// which the server closes the connection.
+bool ends_session(const PGresult* r) {
+  const char* severity = r ? pq->PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED) : nullptr;
+  return severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0);
+}
+
+// Whether `c`, idle, has been closed by the server already: what the
+// server sent meanwhile is read, and the end of the connection behind it
+// noticed. A server that ends a session sends why, then closes it: after
+// anything sent unasked, the close is waited for a moment.
+bool closed_by_server(PGconn* c) {
+  int wait_ms = 0;
+  for (int i = 0; i < 4; ++i) {
+    pollfd p{pq->PQsocket(c), POLLIN, 0};
+    if (poll(&p, 1, wait_ms) <= 0) break;
+    if (!pq->PQconsumeInput(c)) break;
+    (void)pq->PQisBusy(c);  // parses what came, as a notice
+    wait_ms = 1000;
+  }
+  return pq->PQstatus(c) != CONNECTION_OK;
+}
+
 // The server as this process reaches it, shared by the backend, its
 // statements and its cursors, so that any of them outliving the backend
 // finds the connections closed, not freed.
 struct Server {
   PGconn* main = nullptr;
+  bool ended = false;    // close() ran: no statement connects again
+  bool lost = false;     // the main connection was found lost (main may then be nullptr)
+  unsigned session = 1;  // number of the main connection; grows at each new one
   std::vector<std::string> keys, values;  // connection parameters, for the cursors' connections
+  // The session settings of the first connection, for every later one.
+  mutable std::string settings;
   std::vector<PGconn*> spares;
   std::set<Stream*> streams;
   std::vector<std::string> passwords;
@@ -303,15 +352,13 @@ struct Server {
   // Our status for a failed result on `conn`; the server's message is kept
   // for last_message().
   Status fail(PGconn* conn, const PGresult* r) {
+    if (!conn) return closed();
+    if (pq->PQstatus(conn) != CONNECTION_OK || ends_session(r)) return connection_lost(conn, r);
     const char* state = r ? pq->PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = r ? pq->PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     const char* detail = r ? pq->PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL) : nullptr;
-    if (!state || !primary) {
-      // Nothing from the server: the connection is gone, or libpq refused.
-      bool lost = !conn || pq->PQstatus(conn) != CONNECTION_OK;
-      return fail(lost ? err::kConnect : err::kOther,
-                  conn ? pq->PQerrorMessage(conn) : "The database connection is closed");
-    }
+    if (!state || !primary)  // nothing from the server: libpq refused
+      return fail(err::kOther, pq->PQerrorMessage(conn));
     std::string text = primary;
     if (detail) text += std::string(" (") + detail + ")";
     Status code = map_sqlstate(state);
@@ -320,6 +367,52 @@ struct Server {
   }
 
   Status closed() { return fail(err::kNoConnection, "The database connection is closed"); }
+
+  // `conn` is lost: what ran on it did not happen. The main connection is
+  // connected again by the next statement (outside a transaction; a
+  // transaction it held is over, spoilt).
+  Status connection_lost(PGconn* conn, const PGresult* r = nullptr) {
+    std::string why = r ? pq->PQresultErrorMessage(r) : "";
+    if (why.empty()) why = pq->PQerrorMessage(conn);
+    if (conn == main) {
+      lost = true;
+      if (transaction && !spoilt) spoilt = err::kConnectionLost;
+    }
+    return fail(err::kConnectionLost, "The connection to the database was lost: " + one_line(why));
+  }
+
+  // The main connection, ready for a statement: when it was found lost, and
+  // no transaction was open on it, connected again (once for each statement
+  // that finds it so). A transaction on a lost connection is over: its
+  // statements fail until it ends.
+  Status usable() {
+    if (ended) return closed();
+    if (!lost && main && pq->PQstatus(main) == CONNECTION_OK) return 0;
+    if (transaction) {
+      if (!spoilt) spoilt = err::kConnectionLost;
+      return fail(err::kConnectionLost,
+                  "The connection to the database was lost; the transaction is over");
+    }
+    return reconnect();
+  }
+
+  // A new main connection with the settings of the first. Its statements
+  // are prepared again as they are next run (`session`); the spares were
+  // connected to the same server and go too.
+  Status reconnect() {
+    for (PGconn* c : spares) pq->PQfinish(c);
+    spares.clear();
+    if (main) pq->PQfinish(main);
+    main = nullptr;
+    lost = true;
+    std::string why;
+    PGconn* c = connect(why);
+    if (!c) return fail(err::kConnect, "The database cannot be reached: " + one_line(why));
+    main = c;
+    lost = false;
+    ++session;
+    return 0;
+  }
 
   // A new connection with the main connection's parameters and settings, or
   // nullptr with the reason in `why`.
@@ -341,7 +434,8 @@ struct Server {
       // printed over the screen.
       pq->PQsetNoticeProcessor(
           c, [](void*, const char*) {}, nullptr);
-      Result r(pq->PQexec(c, session_settings().c_str()));
+      if (settings.empty()) settings = session_settings();
+      Result r(pq->PQexec(c, settings.c_str()));
       if (succeeded(r.get())) return c;
     }
     why = pq->PQerrorMessage(c);
@@ -517,6 +611,7 @@ class Stream : public BackendCursor {
   Status start(const std::string& text, const std::vector<Oid>& types, const Bound& values) {
     if (server_->transaction) {
       // One of the transaction's statements, on its connection.
+      if (Status s = server_->usable(); s < 0) return s;
       conn_ = server_->main;
       transaction_ = server_->transaction;
       name_ = std::string(kCursorName) + "_" + std::to_string(++server_->cursors);
@@ -626,6 +721,7 @@ class Stream : public BackendCursor {
 };
 
 void Server::close() {
+  ended = true;
   for (Stream* s : streams) s->drop();
   for (PGconn* c : spares) pq->PQfinish(c);
   spares.clear();
@@ -642,36 +738,32 @@ class PgStatement : public BackendStatement {
         sql_(std::move(sql)),
         types_(std::move(types)),
         columns_(std::move(columns)),
-        may_wait_(writes_or_locks(sql_.text)) {}
+        session_(server_->session),
+        may_wait_(writes_or_locks(sql_.text)),
+        reads_only_(reads_only(sql_.text)) {}
   ~PgStatement() override {
-    if (server_->main) Result done(pq->PQexec(server_->main, ("DEALLOCATE " + name_).c_str()));
+    if (server_->main && !server_->lost && session_ == server_->session)
+      Result done(pq->PQexec(server_->main, ("DEALLOCATE " + name_).c_str()));
   }
 
   Status open(const std::vector<Datum>& params, std::unique_ptr<BackendCursor>& out,
               Reading how) override {
-    if (Status s = usable(params); s < 0) return s;
+    if (Status s = matches(params); s < 0) return s;
     Bound values(params, sql_.params);
-    // A statement without rows has nothing to stream (and a server cursor
-    // takes only a select).
-    if (how == Reading::Stream && !columns_.empty()) {
-      auto cursor = std::make_unique<Stream>(server_);
-      if (Status s = cursor->start(sql_.text, types_, values); s < 0) return s;
-      out = std::move(cursor);
-      return 0;
-    }
-    Result r = run(values);
-    if (!r || !succeeded(r.get())) return server_->fail(server_->main, r.get());
-    out = std::make_unique<WholeCursor>(server_, std::move(r));
-    return 0;
+    return again_if_lost([&] { return open_once(values, out, how); });
   }
 
   Status execute(const std::vector<Datum>& params, long& rows) override {
-    if (Status s = usable(params); s < 0) return s;
-    Result r = run(Bound(params, sql_.params));
-    if (!r || !succeeded(r.get())) return server_->fail(server_->main, r.get());
-    const char* touched = pq->PQcmdTuples(r.get());
-    rows = touched && *touched ? std::atol(touched) : 0;
-    return 0;
+    if (Status s = matches(params); s < 0) return s;
+    Bound values(params, sql_.params);
+    return again_if_lost([&] {
+      if (Status s = ready(); s < 0) return s;
+      Result r = run(values);
+      if (!r || !succeeded(r.get())) return server_->fail(server_->main, r.get());
+      const char* touched = pq->PQcmdTuples(r.get());
+      rows = touched && *touched ? std::atol(touched) : 0;
+      return Status(0);
+    });
   }
 
   int column_count() const override { return int(columns_.size()); }
@@ -699,8 +791,62 @@ class PgStatement : public BackendStatement {
     return false;
   }
 
-  Status usable(const std::vector<Datum>& params) {
-    if (!server_->main) return server_->closed();
+  // Whether a statement only reads: a select (or a WITH query without a
+  // write in it) that locks nothing. Such a one may run again after its
+  // connection was lost; nothing it did is undone by the loss.
+  static bool reads_only(std::string_view text) {
+    std::vector<Token> toks = tokenize(text);
+    size_t first = next_significant(toks, size_t(-1));
+    if (first >= toks.size() || writes_or_locks(text)) return false;
+    if (is_word(toks[first], "select")) return true;
+    for (size_t i = first; i < toks.size(); i = next_significant(toks, i))
+      for (std::string_view w : {"insert", "update", "delete", "merge"})
+        if (is_word(toks[i], w)) return false;
+    return is_word(toks[first], "with");
+  }
+
+  // Runs `attempt`; when it finds the connection lost and the statement only
+  // reads outside a transaction, once more on a new connection.
+  template <class Attempt>
+  Status again_if_lost(Attempt attempt) {
+    Status s = attempt();
+    if (s != err::kConnectionLost || !reads_only_ || server_->transaction) return s;
+    return attempt();
+  }
+
+  Status open_once(const Bound& values, std::unique_ptr<BackendCursor>& out, Reading how) {
+    // A statement without rows has nothing to stream (and a server cursor
+    // takes only a select). It declares its cursor from the text.
+    if (how == Reading::Stream && !columns_.empty()) {
+      auto cursor = std::make_unique<Stream>(server_);
+      if (Status s = cursor->start(sql_.text, types_, values); s < 0) return s;
+      out = std::move(cursor);
+      return 0;
+    }
+    if (Status s = ready(); s < 0) return s;
+    Result r = run(values);
+    if (!r || !succeeded(r.get())) return server_->fail(server_->main, r.get());
+    out = std::make_unique<WholeCursor>(server_, std::move(r));
+    return 0;
+  }
+
+  // The main connection usable, and the statement prepared on it: a new
+  // connection has none of the statements of the one before, and each is
+  // prepared again, with the placeholders' types the first prepare settled.
+  Status ready() {
+    if (Status s = server_->usable(); s < 0) return s;
+    if (session_ == server_->session) return 0;
+    PGconn* c = server_->main;
+    Result r =
+        pq->PQsendPrepare(c, name_.c_str(), sql_.text.c_str(), int(types_.size()), types_.data())
+            ? server_->await(c, true)
+            : nullptr;
+    if (!r || !succeeded(r.get())) return server_->fail(c, r.get());
+    session_ = server_->session;
+    return 0;
+  }
+
+  Status matches(const std::vector<Datum>& params) {
     if (params.size() != types_.size())
       return server_->fail(err::kOther, "The statement has " + std::to_string(types_.size()) +
                                             " placeholders for " + std::to_string(params.size()) +
@@ -720,7 +866,9 @@ class PgStatement : public BackendStatement {
   Translated sql_;
   std::vector<Oid> types_;            // as the server took them
   std::vector<std::string> columns_;  // the names of the result's columns
+  unsigned session_;                  // the main connection it is prepared on
   bool may_wait_;
+  bool reads_only_;
 };
 
 // The placeholder (1-based) whose type the server could not determine, as
@@ -746,8 +894,98 @@ class PgBackend : public Backend {
   Dialect dialect() const override { return Dialect::Postgres; }
 
   Status prepare(const Translated& sql, std::unique_ptr<BackendStatement>& out) override {
+    Status s = prepare_once(sql, out);
+    // A prepare changes nothing: after a lost connection it is made again on
+    // a new one (unless a transaction was lost with it).
+    if (s == err::kConnectionLost && !server_->transaction) s = prepare_once(sql, out);
+    return s;
+  }
+
+  Status exec_script(const std::string& script) override {
+    if (Status s = server_->usable(); s < 0) return s;
     PGconn* c = server_->main;
-    if (!c) return server_->closed();
+    // The statements of one query string run as one transaction: all or
+    // nothing.
+    std::string text = with_char_collation(script, "\"C\"");
+    Result r(pq->PQexec(c, text.c_str()));
+    Status s = succeeded(r.get()) ? 0 : server_->fail(c, r.get());
+    // A script that began a transaction of its own and failed inside it
+    // leaves it open; the programs' statements must not run in it.
+    if (!server_->lost && pq->PQtransactionStatus(c) != PQTRANS_IDLE)
+      Result rollback(pq->PQexec(c, "ROLLBACK"));
+    return s;
+  }
+
+  bool table_exists(const std::string& table) override {
+    if (server_->usable() < 0) return false;
+    PGconn* c = server_->main;
+    const char* q =
+        "SELECT 1 FROM pg_catalog.pg_class WHERE relname = lower($1) "
+        "AND relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_catalog.pg_table_is_visible(oid)";
+    const char* values[] = {table.c_str()};
+    Result r(pq->PQexecParams(c, q, 1, nullptr, values, nullptr, nullptr, 0));
+    return pq->PQresultStatus(r.get()) == PGRES_TUPLES_OK && pq->PQntuples(r.get()) > 0;
+  }
+
+  Status begin(TransactionKind kind) override {
+    Status s = begin_once(kind);
+    // A read snapshot has read nothing yet: after a lost connection it
+    // begins again on a new one. A write transaction does not: what the
+    // program was about to write is its to try again.
+    if (s == err::kConnectionLost && kind == TransactionKind::Snapshot) s = begin_once(kind);
+    return s;
+  }
+
+  Status end(bool commit) override {
+    unsigned ended = server_->transaction;
+    Status spoilt = server_->spoilt;
+    server_->transaction = 0;
+    server_->spoilt = 0;
+    for (Stream* s : server_->streams) s->transaction_ended(ended);
+    if (server_->ended) return server_->closed();
+    PGconn* c = server_->main;
+    if (!c || server_->lost) {
+      // The transaction went with the connection: nothing of it was made.
+      return commit ? server_->fail(err::kConnectionLost,
+                                    "The connection to the database was lost; the transaction "
+                                    "was not made")
+                    : 0;
+    }
+    // The server answers COMMIT of a spoilt transaction by rolling it back,
+    // without an error: that must not pass for a commit.
+    bool in_error = pq->PQtransactionStatus(c) == PQTRANS_INERROR;
+    const bool committing = commit && !in_error;
+    // A connection the server closed before the commit was sent took the
+    // transaction with it; once the commit is on its way, its loss leaves
+    // the outcome unknown.
+    if (committing && closed_by_server(c)) return server_->connection_lost(c);
+    Result r(pq->PQexec(c, committing ? "COMMIT" : "ROLLBACK"));
+    if (!succeeded(r.get())) {
+      Status s = server_->fail(c, r.get());
+      if (s != err::kConnectionLost || !committing) return s;
+      return server_->fail(err::kCommitUnknown,
+                           "The connection to the database was lost during the commit; whether "
+                           "the transaction was made is not known (" +
+                               server_->message + ")");
+    }
+    if (commit && in_error)
+      return server_->fail(spoilt < 0 ? spoilt : err::kOther,
+                           "The transaction was rolled back after an error in it");
+    return 0;
+  }
+
+  std::string last_message() const override { return server_->message; }
+  std::string description() const override { return description_; }
+  std::string user() const override {
+    const char* u = server_->main ? pq->PQuser(server_->main) : nullptr;
+    return u ? u : "";
+  }
+  long rows_buffered() const override { return server_->buffered; }
+
+ private:
+  Status prepare_once(const Translated& sql, std::unique_ptr<BackendStatement>& out) {
+    if (Status s = server_->usable(); s < 0) return s;
+    PGconn* c = server_->main;
     std::string name = "dunmaris_" + std::to_string(++server_->statements);
     std::vector<Oid> types(sql.params.size(), 0);
     for (;;) {
@@ -786,34 +1024,9 @@ class PgBackend : public Backend {
     return 0;
   }
 
-  Status exec_script(const std::string& script) override {
+  Status begin_once(TransactionKind kind) {
+    if (Status s = server_->usable(); s < 0) return s;
     PGconn* c = server_->main;
-    if (!c) return server_->closed();
-    // The statements of one query string run as one transaction: all or
-    // nothing.
-    std::string text = with_char_collation(script, "\"C\"");
-    Result r(pq->PQexec(c, text.c_str()));
-    Status s = succeeded(r.get()) ? 0 : server_->fail(c, r.get());
-    // A script that began a transaction of its own and failed inside it
-    // leaves it open; the programs' statements must not run in it.
-    if (pq->PQtransactionStatus(c) != PQTRANS_IDLE) Result rollback(pq->PQexec(c, "ROLLBACK"));
-    return s;
-  }
-
-  bool table_exists(const std::string& table) override {
-    PGconn* c = server_->main;
-    if (!c) return false;
-    const char* q =
-        "SELECT 1 FROM pg_catalog.pg_class WHERE relname = lower($1) "
-        "AND relkind IN ('r', 'p', 'v', 'm', 'f') AND pg_catalog.pg_table_is_visible(oid)";
-    const char* values[] = {table.c_str()};
-    Result r(pq->PQexecParams(c, q, 1, nullptr, values, nullptr, nullptr, 0));
-    return pq->PQresultStatus(r.get()) == PGRES_TUPLES_OK && pq->PQntuples(r.get()) > 0;
-  }
-
-  Status begin(TransactionKind kind) override {
-    PGconn* c = server_->main;
-    if (!c) return server_->closed();
     // A snapshot's reads all see the state of its start: REPEATABLE READ
     // takes it at the first statement, which follows at once.
     //
@@ -832,7 +1045,8 @@ class PgBackend : public Backend {
     Result r(pq->PQexec(c, text));
     if (!succeeded(r.get())) {
       Status s = server_->fail(c, r.get());
-      if (pq->PQtransactionStatus(c) != PQTRANS_IDLE) Result rollback(pq->PQexec(c, "ROLLBACK"));
+      if (!server_->lost && pq->PQtransactionStatus(c) != PQTRANS_IDLE)
+        Result rollback(pq->PQexec(c, "ROLLBACK"));
       return s;
     }
     server_->transaction = ++server_->transactions;
@@ -840,34 +1054,6 @@ class PgBackend : public Backend {
     return 0;
   }
 
-  Status end(bool commit) override {
-    PGconn* c = server_->main;
-    if (!c) return server_->closed();
-    unsigned ended = server_->transaction;
-    Status spoilt = server_->spoilt;
-    server_->transaction = 0;
-    server_->spoilt = 0;
-    for (Stream* s : server_->streams) s->transaction_ended(ended);
-    // The server answers COMMIT of a spoilt transaction by rolling it back,
-    // without an error: that must not pass for a commit.
-    bool in_error = pq->PQtransactionStatus(c) == PQTRANS_INERROR;
-    Result r(pq->PQexec(c, commit && !in_error ? "COMMIT" : "ROLLBACK"));
-    if (!succeeded(r.get())) return server_->fail(c, r.get());
-    if (commit && in_error)
-      return server_->fail(spoilt < 0 ? spoilt : err::kOther,
-                           "The transaction was rolled back after an error in it");
-    return 0;
-  }
-
-  std::string last_message() const override { return server_->message; }
-  std::string description() const override { return description_; }
-  std::string user() const override {
-    const char* u = server_->main ? pq->PQuser(server_->main) : nullptr;
-    return u ? u : "";
-  }
-  long rows_buffered() const override { return server_->buffered; }
-
- private:
   std::shared_ptr<Server> server_;
   std::string description_;
 };

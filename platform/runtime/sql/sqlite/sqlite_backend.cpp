@@ -150,6 +150,13 @@ Status map_code(int rc, std::string_view msg) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return err::kLocked;
+    case SQLITE_CONSTRAINT:  // a CHECK, a foreign key, a trigger's RAISE
+      return err::kConstraint;
+    case SQLITE_READONLY:  // a read-only file, or a read snapshot
+      return err::kReadOnly;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return err::kNoPermission;
     case SQLITE_CANTOPEN:
     case SQLITE_NOTADB:
       return err::kConnect;
