@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,10 @@ extern rt::SmallInt mv_queried;   // 1 while a query is active and its row is cu
 // Change and Delete check the stored row against before they write, so that
 // another user's save in between is never overwritten or lost unseen.
 extern RsPump mv_rs_pump_read;
+// 1 once a Change, a Delete or a cancelled Add found the current pump deleted
+// by another user: the menu then hides Change and Delete until the next
+// Find, and sets it back to 0.
+extern rt::SmallInt mv_pump_gone;
 
 // Gives the module variables their initial values (characters and decimals
 // NULL, whole numbers 0, no query) and forgets any cursor of an earlier run.
@@ -105,8 +110,9 @@ void forget_query();
 void declare_cursor(const std::string& lv_sql);
 // Moves the cursor by `lv_dir` rows (1 next, -1 previous, 0 current again)
 // and shows the row as the database holds it now; false when no row was
-// there (0: the pump was deleted or no longer fits the criteria) or the
-// fetch failed.
+// there (0: the pump was deleted or no longer fits the criteria; sqlca 100)
+// or the fetch failed (sqlca negative, said on the error line; a database
+// that cannot be reached is said in words instead of by its number).
 bool fetch_data(int lv_dir);
 // Makes the row in mv_rs_pump the current pump as read: its product code
 // looked up, everything shown (fetch_data's steps after a fetch).
@@ -134,34 +140,44 @@ bool input_blend();
 void add();
 void insert_new_data();
 void upd();
+// The three writes, for the words that tell of one that failed.
+enum class Save { Add, Change, Delete };
+// False when `s` is no failure. True when it is, after telling the user in
+// one line on the error line when the failure is one the database left
+// nothing of and the user can act on: another user's lock held past the
+// wait ("Waited too long for another user; nothing was saved"), a right the
+// database user lacks or a database that takes no writes ("You may not
+// change pumps: <the database's reason>"), a rule of the table ("The
+// database refused to change this pump: <reason>"), a connection lost before
+// the commit, or during it (then the user is asked to Find the pump to see
+// whether it was saved). Any other failure goes to the standard error
+// check, with the caller's line. The caller returns, and its transaction
+// rolls back.
+bool save_failed(rt::Status s, Save what,
+                 std::source_location loc = std::source_location::current());
 // What the check before Change or Delete writes found in the database.
 enum class Stored {
   AsRead,   // the pump is as the user read it (mv_rs_pump_read): write
-  Deleted,  // another user deleted it: said, the form cleared
+  Deleted,  // another user deleted it: said, the form cleared, mv_pump_gone set
   Changed,  // another user changed it: said, and it is shown as it is now
-  Busy,     // another user's save held it past the wait: said, the entry kept
+  Failed,   // the check itself failed: said (save_failed), the entry kept
 };
 // The check, run in the caller's write transaction, in which the pump then
-// stays locked until the write and the commit.
-Stored pump_as_read();
-// The begin of a save's write transaction: true when it began; false when it
-// gave up waiting for another user (said, the entry kept). Any other failure
-// goes to the standard error check.
-bool save_begun(const rt::Transaction& lv_work);
-// True, and the user told, when `s` says a save gave up waiting for another
-// user's lock; the entry stays as it is.
-bool lock_timed_out(rt::Status s);
+// stays locked (`lock`) until the write and the commit; a failure is told
+// as one of `what`.
+Stored pump_as_read(Save what, bool lock = true);
 
 // --- the pump history (audit.cpp) ----------------------------------------
 
 // Rows of rs_pump_audit for a pump just added, changed (one for each column
 // whose value differs between `before` and `after`, none when none does) or
-// deleted, on the current connection under the standard error check. Run in
-// the transaction of the write they describe, so that both stand or fall
-// together.
-void audit_add(const RsPump& pump);
-void audit_change(const RsPump& before, const RsPump& after);
-void audit_delete(const RsPump& pump);
+// deleted, on the current connection. Run in the transaction of the write
+// they describe, so that both stand or fall together; each gives the status
+// of its first insert that failed (the rest are not run), else 0, for the
+// caller to test.
+[[nodiscard]] rt::Status audit_add(const RsPump& pump);
+[[nodiscard]] rt::Status audit_change(const RsPump& before, const RsPump& after);
+[[nodiscard]] rt::Status audit_delete(const RsPump& pump);
 
 // --- forms (forms.cpp) ----------------------------------------------------
 

@@ -42,6 +42,9 @@ void prepare_run(const std::string& help_file) {
   o.comment_line = 23;
   o.input_wrap = true;
   o.help_file = help_file;
+  // A server that restarts or goes away ends no clerk's work: the menu says
+  // so, and the clerk may try again or leave.
+  rt::going_on_without_database(true);
   // A save that waits for another user's says so while it waits.
   rt::on_lock_wait([](bool waiting) {
     rt::message(waiting ? "Waiting for another user ..." : "");

@@ -16,6 +16,19 @@ void pump_maint() {
   site::banner("Pump Maintenance", 80);
 
   rt::Menu menu("Codes");
+  // A pump another user deleted can be neither changed nor deleted: both
+  // options stay hidden until a Find shows them again.
+  auto hide_if_gone = [&] {
+    if (mv_pump_gone == 0) return;
+    menu.hide({"Change", "Delete"});
+    mv_pump_gone = 0;
+  };
+  // A database that cannot be reached is no end of the rows: fetch_data has
+  // said so, and that stays on the error line.
+  auto browse = [](int lv_dir) {
+    if (!fetch_data(lv_dir) && !rt::database_unreachable(rt::sqlca.sqlcode))
+      rt::error("No more rows in that direction");
+  };
   menu.option("Find", "Find a record", [&] {
     find();
     if (mv_queried == 1) {
@@ -23,19 +36,17 @@ void pump_maint() {
       menu.next_option("Next");
     }
   });
-  menu.option("Next", "Display the next record", [] {
-    if (!fetch_data(1)) rt::error("No more rows in that direction");
-  });
-  menu.option("Previous", "Display the previous record", [] {
-    if (!fetch_data(-1)) rt::error("No more rows in that direction");
-  });
+  menu.option("Next", "Display the next record", [&] { browse(1); });
+  menu.option("Previous", "Display the previous record", [&] { browse(-1); });
   menu.option("Add", "Add a new record", [&] {
     add();
     if (mv_queried == 0) menu.hide({"Next", "Previous", "Change", "Delete"});
+    hide_if_gone();
   });
   menu.option("Change", "Change current record", [&] {
     upd();
     menu.hide({"Previous"});
+    hide_if_gone();
   });
   menu.option("Delete", "Delete current record", [&] {
     if (mv_queried == 0) return;
@@ -53,18 +64,21 @@ void pump_maint() {
     // Deleted only when it is still the pump as this user read it; the
     // check, the delete and its history row in one transaction.
     rt::Transaction lv_work(rt::try_begin);
-    if (!save_begun(lv_work)) return;
-    Stored lv_stored = pump_as_read();
+    if (save_failed(rt::sqlca.sqlcode, Save::Delete)) return;
+    Stored lv_stored = pump_as_read(Save::Delete);
     if (lv_stored == Stored::AsRead) {
-      rt::execute("DELETE FROM rs_pump WHERE rspf_prft_ctr=? AND rspf_pumpnum=? ",
-                  rt::args(mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum));
-      if (rt::sqlca.sqlerrd2 > 0) audit_delete(mv_rs_pump);
-      if (lock_timed_out(lv_work.try_commit())) return;
-      rt::error_check();
+      if (save_failed(
+              rt::try_execute("DELETE FROM rs_pump WHERE rspf_prft_ctr=? AND rspf_pumpnum=? ",
+                              rt::args(mv_rs_pump.rspf_prft_ctr, mv_rs_pump.rspf_pumpnum)),
+              Save::Delete) ||
+          (rt::sqlca.sqlerrd2 > 0 && save_failed(audit_delete(mv_rs_pump), Save::Delete)) ||
+          save_failed(lv_work.try_commit(), Save::Delete))
+        return;
     } else if (lv_stored != Stored::Deleted) {
       return;
     }
     menu.hide({"Previous", "Change"});
+    hide_if_gone();
     rt::clear_form();
   });
   menu.option("Exit", "Exit program", [&] { menu.exit(); });

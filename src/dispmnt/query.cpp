@@ -77,7 +77,9 @@ void declare_cursor(const std::string& lv_sql) {
     mv_queried = 1;
   } else {
     mv_queried = 0;
-    rt::error("No rows found");
+    // A database that cannot be reached is no empty result: fetch_data has
+    // said so, and that stays on the error line.
+    if (!rt::database_unreachable(rt::sqlca.sqlcode)) rt::error("No rows found");
   }
 }
 
@@ -92,7 +94,11 @@ bool fetch_data(int lv_dir) {
     show_read_pump();
     return true;
   }
-  if (rt::sqlca.sqlcode < 0) {
+  if (rt::database_unreachable(rt::sqlca.sqlcode)) {
+    // The server restarted and cannot be reached again, or is gone: said in
+    // words; the user may try again or leave.
+    rt::error(rt::sqlca.sqlerrm);
+  } else if (rt::sqlca.sqlcode < 0) {
     rt::error("SQL error:" + rt::Integer(rt::sqlca.sqlcode).to_text());
     rt::sleep(2);
   }

@@ -9,6 +9,7 @@ rt::Char<16> mv_product;
 rt::Char<5> mv_tax_class;
 rt::SmallInt mv_queried;
 RsPump mv_rs_pump_read;
+rt::SmallInt mv_pump_gone;
 
 void init_module() {
   // The record's own initial values: CHAR and DECIMAL fields NULL, SMALLINT
@@ -18,6 +19,7 @@ void init_module() {
   mv_tax_class.set_null();
   mv_queried = 0;
   mv_rs_pump_read = RsPump{};
+  mv_pump_gone = 0;
   forget_query();
 }
 

@@ -132,7 +132,7 @@ TEST_P(PumpHistoryTest, AWriteNotMadeLeavesNone) {
   });
   play("2 Return 60 Return 3 Return 40 Escape");
   vt.check([&] { EXPECT_EQ(error_line(), "Could not insert new record ..."); });
-  play("e");
+  play("C-c e");  // the pump, kept in the entry, dropped
   pump_maint();
   EXPECT_EQ(vt.keys_left(), 0);
   EXPECT_EQ(history(), std::vector<std::string>{});

@@ -177,6 +177,7 @@ TEST_P(ClerkTest, PumpSavedFollowsOnlyAWriteThatStoredThePump) {
     const char* rest;    // the keys that end the entry
     const char* message;
     const char* error;
+    bool kept = false;  // the pump is in the entry again (dropped with the interrupt key)
   } const steps[] = {
       {"Add stores",
        "a 1 Return 9 Return gas Return UNL87 Return n Return 001 Return T1 Return retail", "",
@@ -192,7 +193,7 @@ TEST_P(ClerkTest, PumpSavedFollowsOnlyAWriteThatStoredThePump) {
       {"Add of a key another user stored while the formula was entered",
        "a 1 Return 10 Return blend Return B20 Return y Return 012 Return Return highway Escape",
        "INSERT INTO rs_pump (rspf_prft_ctr, rspf_pumpnum, rspf_blend) VALUES (1, 10, 'N')",
-       "3 Return 60 Return 1 Return 40 Escape", "", "Could not insert new record ..."},
+       "3 Return 60 Return 1 Return 40 Escape", "", "Could not insert new record ...", true},
   };
   for (const Step& st : steps) {
     play(st.keys);
@@ -202,8 +203,12 @@ TEST_P(ClerkTest, PumpSavedFollowsOnlyAWriteThatStoredThePump) {
       SCOPED_TRACE(st.name);
       EXPECT_EQ(screen_line(22), st.message);
       EXPECT_EQ(screen_line(24), st.error);
-      EXPECT_NE(screen_line(2).find("Codes:"), std::string::npos) << "back in the menu";
+      if (st.kept)
+        EXPECT_EQ(screen_line(2).find("ESC: Accept"), 0u) << "in the entry";
+      else
+        EXPECT_NE(screen_line(2).find("Codes:"), std::string::npos) << "back in the menu";
     });
+    if (st.kept) play("C-c");
   }
   play("e");
   pump_maint();

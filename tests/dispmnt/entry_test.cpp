@@ -310,7 +310,13 @@ TEST_P(PumpEntryTest, AFailedInsertIsReportedAndTheProgramGoesOn) {
     auto row = stored(1, 10);
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->rspf_class.is_null()) << "the other user's pump stands";
+    // The pump typed is in the entry again, for another key or to be dropped.
+    EXPECT_EQ(cursor_field(), "rspf_prft_ctr");
+    EXPECT_EQ(shown("rspf_pumpnum"), "   10");
+    EXPECT_EQ(shown("rspf_class"), "BLEND");
   });
+  play("C-c");
+  vt.check([&] { EXPECT_EQ(shown("rspf_pumpnum"), "") << "dropped"; });
   play("f Escape");  // the program goes on
   vt.check([&] { EXPECT_EQ(key_of(mv_rs_pump), "1/1"); });
   play("e");

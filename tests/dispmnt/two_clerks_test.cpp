@@ -121,6 +121,62 @@ TEST_P(TwoClerksTest, ACancelledAddShowsThePumpAsTheDatabaseHoldsIt) {
   EXPECT_EQ(pump_count(), 5);
 }
 
+// A pump another user deleted can no longer be changed or deleted: whichever
+// of Change, Delete and a cancelled Add finds it gone, the menu offers
+// neither again until the next Find, while browsing goes on.
+TEST_P(TwoClerksTest, APumpDeletedByAnotherUserIsOfferedForNoChangeUntilTheNextFind) {
+  const char* const kDeleted = "This pump was deleted by another user";
+  auto menu = [&] {
+    rt::refresh();
+    return vt.line(2);
+  };
+  struct Case {
+    const char* name;
+    const char* find;  // the criteria of the Find
+    int pumpnum;       // the pump found, which the other clerk deletes
+    const char* ours;  // the keys that find it gone
+    const char* next;  // the pump Next shows then
+  };
+  const Case cases[] = {
+      {"Change", "1 Tab >1", 2, "c Return Return Return 077 Escape", "1/3"},
+      {"Delete", "1 Tab >2", 3, "d y", "1/4"},
+      {"Add, cancelled", "1", 1, "a 1 Return 8 C-c", "1/4"},
+  };
+  for (const Case& c : cases) {
+    play(std::string("f ") + c.find + " Escape");
+    vt.check([&] {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(key_of(mv_rs_pump), "1/" + std::to_string(c.pumpnum));
+      other("DELETE FROM rs_pump WHERE rspf_prft_ctr = 1 AND rspf_pumpnum = " +
+            std::to_string(c.pumpnum));
+    });
+    play(c.ours);
+    vt.check([&] {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(error_line(), kDeleted);
+      EXPECT_EQ(menu().find("Change"), std::string::npos) << menu();
+      EXPECT_EQ(menu().find("Delete"), std::string::npos) << menu();
+      EXPECT_NE(menu().find("Next"), std::string::npos) << menu();
+    });
+    // Browsing goes on; Change and Delete stay away until a Find.
+    play("n");
+    vt.check([&] {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(key_of(mv_rs_pump), c.next);
+      EXPECT_EQ(menu().find("Change"), std::string::npos) << menu();
+    });
+  }
+  play("f Escape");
+  vt.check([&] {
+    EXPECT_EQ(menu(), "Codes: Find  Next  Previous  Add  Change  Delete  Exit");
+    EXPECT_EQ(key_of(mv_rs_pump), "1/4");
+  });
+  play("e");
+  pump_maint();
+  EXPECT_EQ(vt.keys_left(), 0);
+  EXPECT_EQ(pump_count(), 3);
+}
+
 TEST_P(TwoClerksTest, ChangeAndDeleteWriteOnlyOverThePumpAsTheirClerkReadIt) {
   const char* const kChanged = "This pump was changed by another user; it is shown as it is now";
   const char* const kDeleted = "This pump was deleted by another user";
@@ -333,20 +389,119 @@ TEST_P(LockWaitsTest, ASaveThatWaitsPastTheBoundIsReportedAndTheEntryKept) {
   pump_maint();
   EXPECT_EQ(vt.keys_left(), 0);
 
-  // Add: nothing stored, the entry on the screen.
-  other(GetParam() == testdb::Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN");
-  other("INSERT INTO rs_pump (rspf_prft_ctr, rspf_pumpnum, rspf_blend) VALUES (1, 9, 'N')");
-  other_lets_go_when(false);
-  play(
-      "1 Return 9 Return gas Return UNL87 Return n Return 001 Return T1 Return retail Return "
-      "3.299 Return 100.5 Return 331.65 Escape");
+  // Add: nothing stored, the pump typed in the entry again; the accept key
+  // tries again without a key typed anew, and then it is saved.
+  const std::string kAddPump =
+      "Return gas Return UNL87 Return n Return 001 Return T1 Return retail Return 3.299 Return "
+      "100.5 Return 331.65 Escape";
+  auto other_adds = [&](const char* pumpnum) {
+    other(GetParam() == testdb::Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN");
+    other(std::string("INSERT INTO rs_pump (rspf_prft_ctr, rspf_pumpnum, rspf_blend) VALUES (1, ") +
+          pumpnum + ", 'N')");
+    other_lets_go_when(false);
+  };
+  other_adds("9");
+  play("1 Return 9 " + kAddPump);
+  vt.check([&] {
+    EXPECT_TRUE(told_while_waiting());
+    EXPECT_EQ(error_line(), kTimedOut);
+    EXPECT_EQ(cursor_field(), "rspf_prft_ctr") << "in the entry again";
+    EXPECT_EQ(shown("rspf_pumpnum"), "    9");
+    EXPECT_EQ(shown("rspf_use_g"), "RETAIL");
+    EXPECT_EQ(shown("rspf_last_dol"), "        331.65");
+    EXPECT_FALSE(stored(1, 9));
+    other_lets_go();
+  });
+  play("Escape");
+  add();
+  EXPECT_EQ(error_line(), "");
+  ASSERT_TRUE(stored(1, 9));
+  EXPECT_EQ(stored(1, 9)->rspf_use_g.clipped(), "RETAIL");
+  EXPECT_EQ(stored(1, 9)->rspf_last_dol.to_text(), "331.65");
+  EXPECT_EQ(mv_queried.get(), 0);
+
+  // The interrupt key drops the pump kept.
+  vt.keys("1 Escape");
+  find();
+  other_adds("8");
+  play("1 Return 8 " + kAddPump);
+  vt.check([&] {
+    EXPECT_EQ(error_line(), kTimedOut);
+    EXPECT_EQ(shown("rspf_pumpnum"), "    8");
+    other_lets_go();
+  });
+  play("C-c");
   add();
   EXPECT_TRUE(told_while_waiting());
-  EXPECT_EQ(error_line(), kTimedOut);
-  EXPECT_EQ(shown("rspf_pumpnum"), "    9");
-  EXPECT_EQ(shown("rspf_use_g"), "RETAIL");
-  other_lets_go();
-  EXPECT_FALSE(stored(1, 9));
+  EXPECT_EQ(key_of(mv_rs_pump), "1/1") << "the pump of the query, shown again";
+  EXPECT_EQ(shown("rspf_pumpnum"), "    1");
+  EXPECT_FALSE(stored(1, 8));
+  EXPECT_EQ(pump_count(), 7);
+}
+
+// Whichever statement of a save meets another user's lock held past the
+// bound (the check of the pump, the write itself, or its history row), the
+// save gives up the same way: said in one line, nothing of it stored, the
+// entry kept, the program going on. On PostgreSQL the other clerk holds a
+// lock of each table a save writes in turn; SQLite locks the whole
+// database, and the other clerk holds its write lock.
+TEST_P(LockWaitsTest, EveryStatementOfASaveGivesUpOnALockTheSameWay) {
+  const char* const kTimedOut = "Waited too long for another user; nothing was saved";
+  const bool sqlite = GetParam() == testdb::Backend::SQLite;
+  const std::vector<std::string> holds =
+      sqlite ? std::vector<std::string>{"BEGIN IMMEDIATE"}
+             : std::vector<std::string>{"LOCK TABLE rs_pump IN SHARE MODE",
+                                        "LOCK TABLE rs_pump_audit IN SHARE MODE"};
+  auto history_rows = [] {
+    rt::Integer n;
+    rt::select_one("SELECT count(*) FROM rs_pump_audit", {}, rt::into(n));
+    return n.get();
+  };
+  const std::string pump_1_1 = row_text(*stored(1, 1));
+  for (const std::string& hold : holds) {
+    auto holding = [&] {
+      if (!sqlite) other("BEGIN");
+      other(hold);
+      other_lets_go_when(false);
+    };
+    auto nothing_saved = [&](const char* what) {
+      SCOPED_TRACE(hold + ", " + what);
+      EXPECT_EQ(error_line(), kTimedOut);
+      EXPECT_EQ(row_text(*stored(1, 1)), pump_1_1);
+      EXPECT_FALSE(stored(1, 9));
+      EXPECT_EQ(history_rows(), 0);
+    };
+    play("f 1 Tab 1 Escape");
+    vt.check(holding);
+    play("c Return Return Return 066 Escape");
+    vt.check([&] {
+      nothing_saved("Change");
+      EXPECT_EQ(shown("rspf_pos_xref"), "066") << "the entry kept";
+      EXPECT_EQ(mv_rs_pump.rspf_pos_xref.clipped(), "066");
+      other_lets_go();
+      holding();
+    });
+    play("d y");
+    vt.check([&] {
+      nothing_saved("Delete");
+      EXPECT_EQ(shown("rspf_pumpnum"), "    1");
+      other_lets_go();
+      holding();
+    });
+    play(
+        "a 1 Return 9 Return gas Return UNL87 Return n Return 001 Return T1 Return retail Return "
+        "3.299 Return 100.5 Return 331.65 Escape");
+    vt.check([&] {
+      nothing_saved("Add");
+      EXPECT_EQ(cursor_field(), "rspf_prft_ctr") << "in the entry again";
+      EXPECT_EQ(shown("rspf_pumpnum"), "    9");
+      other_lets_go();
+    });
+    play("C-c");
+  }
+  play("e");
+  pump_maint();
+  EXPECT_EQ(vt.keys_left(), 0);
   EXPECT_EQ(pump_count(), 6);
 }
 
