@@ -1,16 +1,20 @@
-// bdsched_run: one report run of bdsched, timed, on the database that
-// DATABASE_URL names. The parameters are typed on a virtual terminal as a
-// clerk types them; the run is timed from the call of the driver to the
-// hand-over of the printed schedule (where the clerk would see the Output
-// menu), and the printed schedule is kept instead of shown.
+// bdsched_run: one run of bdsched at the terminal, as a clerk makes it, on
+// the database that DATABASE_URL names, for the benchmark's paths through
+// the Output menu. The parameters are typed on a virtual terminal, the run
+// goes to the Output menu, the menu does what PATH says, and Exit ends the
+// program.
 //
-//   bdsched_run STATE_FILE PRINTED_FILE BEGDATE ENDDATE PROD1 PROD2 PROD3 PROD4
+//   bdsched_run PATH STATE_FILE BEGDATE ENDDATE PROD1 PROD2 PROD3 PROD4
 //
-// Prints one line: "seconds=S rows=N peak_rss_kb=K report_seconds=S
-// report_peak_rss_kb=K". The first two figures run to the hand-over, the
-// check of the state file included; the report_ figures stop where both
-// reports are finished and the check begins. The peak resident set is the
-// process's own.
+// PATH is one of:
+//   run            Exit at once (the run and its check)
+//   view           View, from the first line to the last (End), then leave
+//   print          Print (PRINT_COMMAND and PRINT_FORMAT as set)
+//   save:FILE      Save the schedule as FILE (a PDF when it ends in .pdf);
+//                  an existing FILE is removed first
+//
+// Prints one line: "seconds=S rows=N peak_rss_kb=K", the time from the
+// call of the driver to its end and the process's peak resident set.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -19,17 +23,12 @@
 #include <string>
 
 #include "bdsched/bdsched.h"
-#include "bdsched/state_file_check.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"
 #include "sql/sql.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-Clock::time_point reports_done;
-long reports_peak_kb = 0;
 
 long peak_rss_kb() {
   struct rusage usage {};
@@ -39,29 +38,15 @@ long peak_rss_kb() {
 
 }  // namespace
 
-// The link wraps the program's call of the check (see CMakeLists.txt), so
-// that the reports' end can be timed apart from it.
-#define CHECK_OF_RUN                                                            \
-  "_ZN7bdsched23check_state_file_of_runERKNSt7__cxx1112basic_stringIcSt11char_" \
-  "traitsIcESaIcEEERKNS_14ScheduleTotalsE"
-void real_check_of_run(const std::string& path,
-                       const bdsched::ScheduleTotals& totals) __asm__("__real_" CHECK_OF_RUN);
-void wrapped_check_of_run(const std::string& path,
-                          const bdsched::ScheduleTotals& totals) __asm__("__wrap_" CHECK_OF_RUN);
-void wrapped_check_of_run(const std::string& path, const bdsched::ScheduleTotals& totals) {
-  reports_done = Clock::now();
-  reports_peak_kb = peak_rss_kb();
-  real_check_of_run(path, totals);
-}
-
 int main(int argc, char** argv) {
   if (argc != 9) {
     std::fputs(
-        "usage: bdsched_run STATE_FILE PRINTED_FILE BEGDATE ENDDATE PROD1 PROD2 PROD3 PROD4\n",
+        "usage: bdsched_run run|view|print|save:FILE STATE_FILE BEGDATE ENDDATE PROD1 PROD2 "
+        "PROD3 PROD4\n",
         stderr);
     return 2;
   }
-  const std::string state = argv[1], printed = argv[2];
+  const std::string path = argv[1], state = argv[2];
   if (state.size() > 31) {
     std::fputs("bdsched_run: the parameter screen takes a path of 31 characters at most\n", stderr);
     return 2;
@@ -87,26 +72,40 @@ int main(int argc, char** argv) {
   vt.type(argv[8]);
   vt.press(rt::key::Accept);
 
-  Clock::time_point start, handed;
+  // The Output menu: its options are chosen by their first letters.
+  if (path == "view") {
+    vt.type("v");
+    vt.press(rt::key::End);
+    vt.press(rt::key::Accept);
+  } else if (path == "print") {
+    vt.type("p");
+  } else if (path.rfind("save:", 0) == 0) {
+    const std::string file = path.substr(5);
+    std::filesystem::remove(file);
+    vt.type("s");
+    vt.type(file);
+    vt.press(rt::key::Return);
+  } else if (path != "run") {
+    std::fprintf(stderr, "bdsched_run: no path %s: run, view, print or save:FILE\n", path.c_str());
+    return 2;
+  }
+  vt.type("e");
+
   long rows = -1;
+  const bdsched::HandOver menu = bdsched::hand_over_report;
   bdsched::hand_over_report = [&](const rt::Char<20>& file, const rt::Integer& n,
-                                  const std::string&) {
-    handed = Clock::now();
+                                  const std::string& text) {
     rows = n.is_null() ? -1 : long(n.get());
-    std::filesystem::copy_file(file.clipped(), printed,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove(file.clipped());
+    menu(file, n, text);
   };
-  start = Clock::now();
+  const auto start = std::chrono::steady_clock::now();
   bdsched::blender_report();
-  if (rows < 0) {
-    std::fputs("bdsched_run: the run ended without handing over the printed schedule\n", stderr);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (rows < 0 || vt.keys_left() != 0) {
+    std::fputs("bdsched_run: the run did not go through the Output menu as asked\n", stderr);
     return 1;
   }
-  auto seconds = [&](Clock::time_point end) {
-    return std::chrono::duration<double>(end - start).count();
-  };
-  std::printf("seconds=%.4f rows=%ld peak_rss_kb=%ld report_seconds=%.4f report_peak_rss_kb=%ld\n",
-              seconds(handed), rows, peak_rss_kb(), seconds(reports_done), reports_peak_kb);
+  std::printf("seconds=%.4f rows=%ld peak_rss_kb=%ld\n", seconds, rows, peak_rss_kb());
   return 0;
 }

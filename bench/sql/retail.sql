@@ -1,10 +1,13 @@
 -- The retail purchases of the generated month: blends delivered into the
--- company's own profit centers, the blend check as a semi-join.
+-- company's own profit centers, from the period's deliveries by date, the
+-- blend set's deliveries only.
 SELECT sys_zip.city, sys_zip.state, t2.city, t2.state, fm_delivery.fmd_invoice,
   fm_delivery.fmd_date, fm_mv_bal.fmmb_bl_vol, t3.pn_company, t4.pn_company, t5.pm_fed_id,
   t6.pm_fed_id, b.ivh_prodtcl, b.ivh_product
-FROM sys_zip, sys_zip t2, fm_delivery, p_altname t3, p_altname t4, p_vendor t5, p_vendor t6,
-  fm_movement, fm_lading, fm_terminal, inv_header a, inv_header b, fm_mv_bal, sys_prft_ctr
+FROM fm_delivery CROSS JOIN sys_prft_ctr CROSS JOIN sys_zip CROSS JOIN fm_mv_bal
+  CROSS JOIN fm_lading CROSS JOIN inv_header a CROSS JOIN inv_header b CROSS JOIN fm_movement
+  CROSS JOIN p_altname t3 CROSS JOIN p_vendor t5 CROSS JOIN p_altname t4 CROSS JOIN p_vendor t6
+  CROSS JOIN fm_terminal CROSS JOIN sys_zip t2
 WHERE sys_zip.zip_code = sys_prft_ctr.prft_zip_code
   AND sys_prft_ctr.prft_ctr = fm_delivery.fmd_dest_code
   AND t2.zip_code = fm_terminal.fmt_zip_code
@@ -23,11 +26,7 @@ WHERE sys_zip.zip_code = sys_prft_ctr.prft_zip_code
   AND b.ivh_link = fm_mv_bal.fmmb_bl_prodlnk
   AND a.ivh_product IN ('B05', 'B20', 'D05', 'D20')
   AND fm_delivery.fmd_dest_flag = 'I'
-  AND EXISTS (SELECT 1 FROM fm_mv_bal bc, inv_bilmat
-              WHERE bc.fmmb_bl_prodlnk = inv_bilmat.bm_used_prodlnk
-                AND bc.fmmb_dv_prodlnk = inv_bilmat.bm_prodlnk
-                AND bc.fmmb_dv_nbr = fm_delivery.fmd_invoice
-              GROUP BY bc.fmmb_dv_prodlnk HAVING COUNT(*) > 1)
+  AND fm_delivery.fmd_invoice IN (SELECT dv FROM blend)
 ORDER BY fm_delivery.fmd_invoice, b.ivh_product NULLS FIRST, t4.pn_company NULLS FIRST,
   fm_delivery.fmd_date NULLS FIRST, t2.city NULLS FIRST, t2.state NULLS FIRST,
   fm_mv_bal.fmmb_bl_vol NULLS FIRST, t6.pm_fed_id NULLS FIRST, b.ivh_prodtcl NULLS FIRST,

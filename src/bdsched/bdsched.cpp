@@ -33,22 +33,35 @@ const char* const kCompany =
     "SELECT co_company_name.*,   sys_zip.city,   sys_zip.state  FROM co_company_name,sys_zip "
     "WHERE co_company_name.con_zip_code=sys_zip.zip_code";
 
-// Balance lines of deliveries to customers whose delivered product (a) is one
-// of the four, lifted on a lading of the period; b is the product on the
-// lading. The carrier lookup that each report ran for every row is the outer
-// join at the end (p_altname and p_vendor are keyed by the vendor, so it adds
-// at most one carrier to a row, and a carrier not on file leaves both
-// columns NULL: blank). The delivery's date, one per delivery (fm_delivery
-// is keyed by the invoice), tells the blend check where to look. The rows of
-// one delivery come in the order of their other columns.
+// The three selects name their tables in the order they are read, joined
+// by CROSS JOIN, so that a run reads the period's rows and reaches every
+// other table from them by its key: SQLite takes the left side of a CROSS
+// JOIN as the outer loop whatever statistics ANALYZE left it, which
+// otherwise lead it to start from a small table (the terminals, the
+// vendors) and scan fm_mv_bal or fm_delivery whole, a cost that grows with
+// the years the database holds rather than with the month. For PostgreSQL
+// a CROSS JOIN with its conditions in the WHERE clause is a join like any
+// other; it plans a run's selects with hash joins (rt::ReadSnapshot).
+//
+// The wholesale purchases: balance lines, lifted on a lading of the period,
+// of deliveries to customers whose delivered product (a) is one of the four;
+// b is the product on the lading. The carrier lookup that each report ran
+// for every row is the outer join at the end (p_altname and p_vendor are
+// keyed by the vendor, so it adds at most one carrier to a row, and a
+// carrier not on file leaves both columns NULL: blank). The delivery's
+// date, one per delivery (fm_delivery is keyed by the invoice), tells the
+// blend check where to look. The rows of one delivery come in the order of
+// their other columns.
 const char* const kWsPurchase =
     "SELECT DISTINCT t1.city dest_city, t1.state dest_state, t2.city origin_city, "
     "t2.state origin_state, fm_lading.fml_date, fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_vol, "
     "fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_movement, fm_movement.fmm_carrier, "
     "p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl, b.ivh_product, "
     "carrier.pn_company, carrier_vendor.pm_fed_id, fm_delivery.fmd_date "
-    "FROM ar_altname, sys_zip t1, sys_zip t2, fm_mv_bal, fm_lading, fm_terminal, "
-    "inv_header a, inv_header b, p_altname, p_vendor, fm_delivery, fm_movement "
+    "FROM fm_lading CROSS JOIN fm_mv_bal CROSS JOIN fm_delivery CROSS JOIN inv_header a "
+    "CROSS JOIN inv_header b CROSS JOIN fm_movement CROSS JOIN fm_terminal "
+    "CROSS JOIN sys_zip t2 CROSS JOIN ar_altname CROSS JOIN sys_zip t1 CROSS JOIN p_altname "
+    "CROSS JOIN p_vendor "
     "LEFT JOIN (p_altname carrier JOIN p_vendor carrier_vendor "
     "ON carrier_vendor.pm_vendor=carrier.pn_vendor) ON carrier.pn_vendor=fm_movement.fmm_carrier "
     "WHERE ar_altname.an_customer=fm_delivery.fmd_dest_code "
@@ -81,9 +94,11 @@ const char* const kRsPurchase =
     "t2.state origin_state, fm_delivery.fmd_invoice, fm_delivery.fmd_date, "
     "fm_mv_bal.fmmb_bl_vol, t3.pn_company carrier_name, t4.pn_company supply_name, "
     "t5.pm_fed_id carrier_fed_id, t6.pm_fed_id supply_fed_id, b.ivh_prodtcl, b.ivh_product "
-    "FROM sys_zip, sys_zip t2, fm_delivery, p_altname t3, p_altname t4, p_vendor t5, "
-    "p_vendor t6, fm_movement, fm_lading, fm_terminal, inv_header a, inv_header b, fm_mv_bal, "
-    "sys_prft_ctr "
+    "FROM fm_delivery CROSS JOIN sys_prft_ctr CROSS JOIN sys_zip CROSS JOIN fm_mv_bal "
+    "CROSS JOIN fm_lading CROSS JOIN inv_header a CROSS JOIN inv_header b "
+    "CROSS JOIN fm_movement CROSS JOIN p_altname t3 CROSS JOIN p_vendor t5 "
+    "CROSS JOIN p_altname t4 CROSS JOIN p_vendor t6 CROSS JOIN fm_terminal "
+    "CROSS JOIN sys_zip t2 "
     "WHERE sys_zip.zip_code=sys_prft_ctr.prft_zip_code "
     "AND sys_prft_ctr.prft_ctr=fm_delivery.fmd_dest_code "
     "AND t2.zip_code=fm_terminal.fmt_zip_code "
@@ -118,7 +133,8 @@ const char* const kSales =
     "SELECT fm_delivery.fmd_invoice, fm_delivery.fmd_date, fm_delvr_d.fmdd_gross, "
     "inv_header.ivh_product, p_altname.pn_company, p_vendor.pm_fed_id, ar_altname.an_name, "
     "ar_altname.an_first_name, ar_altname.an_company, ar_altname.an_customer "
-    "FROM fm_delvr_d, inv_header, p_altname, p_vendor, fm_movement, fm_delivery "
+    "FROM fm_delivery CROSS JOIN fm_delvr_d CROSS JOIN inv_header CROSS JOIN fm_movement "
+    "CROSS JOIN p_altname CROSS JOIN p_vendor "
     "LEFT JOIN ar_altname ON ar_altname.an_customer=fm_delivery.fmd_dest_code "
     "WHERE fm_delivery.fmd_invoice=fm_delvr_d.fmdd_invoice "
     "AND fm_delvr_d.fmdd_prodlnk=inv_header.ivh_link "
@@ -154,15 +170,15 @@ void screen_options() {
 // fm_delivery is keyed by the invoice, so joining it counts each balance
 // line once.
 const char* const kBlends =
-    "SELECT fm_mv_bal.fmmb_dv_nbr FROM fm_delivery, fm_mv_bal, inv_bilmat "
+    "SELECT fm_mv_bal.fmmb_dv_nbr FROM fm_delivery CROSS JOIN fm_mv_bal CROSS JOIN inv_bilmat "
     "WHERE fm_delivery.fmd_date BETWEEN ? AND ? "
     "AND fm_mv_bal.fmmb_dv_nbr=fm_delivery.fmd_invoice "
     "AND fm_mv_bal.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk "
     "AND fm_mv_bal.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk "
     "GROUP BY fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_prodlnk HAVING COUNT(*) > 1 ORDER BY 1";
 
-// kBlendCheck is the check of one delivery, as every row once ran it: a row
-// found is a blend.
+// kBlendCheck is the check of one delivery on its own: a row found is a
+// blend.
 const char* const kBlendCheck =
     "SELECT fm_mv_bal.fmmb_dv_prodlnk,   COUNT(*)  FROM fm_mv_bal,inv_bilmat WHERE "
     "fm_mv_bal.fmmb_bl_prodlnk=inv_bilmat.bm_used_prodlnk AND "

@@ -178,9 +178,9 @@ extern const char* const kSales;
 extern const char* const kBlends;
 extern const char* const kBlendCheck;
 
-// The blend check of the run's rows. It was a single-row select run for
-// each row; now one select (kBlends) reads the period's blend deliveries
-// once, for all three cursors, and a row looks its delivery up among them.
+// The blend check of the run's rows: one select (kBlends) reads the
+// period's blend deliveries once, for all three cursors, and a row looks its
+// delivery up among them.
 // Only a wholesale purchase whose delivery is dated outside the period (it
 // was lifted within it) is checked on its own, once for all its rows. A
 // delivery passes or fails as a whole.
