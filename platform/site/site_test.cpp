@@ -18,6 +18,7 @@
 #include "clock/clock.h"
 #include "error/errorlog.h"
 #include "error/signals.h"
+#include "pattern/pattern.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"
 #include "site/lookup_pattern.h"
@@ -521,7 +522,7 @@ TEST(LookupPattern, EveryLetterStandsForBothCases) {
   };
   for (const Match& m : matches) {
     SCOPED_TRACE(std::string(m.pattern) + " " + m.name);
-    EXPECT_EQ(rt::sql::matches(m.name, detail::any_case(m.pattern)), m.matches);
+    EXPECT_EQ(rt::matches(m.name, detail::any_case(m.pattern)), m.matches);
   }
 }
 

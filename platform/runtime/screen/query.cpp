@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "error/check.h"
+#include "pattern/pattern.h"
 #include "screen/field_edit.h"
 #include "screen/form.h"
 #include "screen/help.h"
@@ -50,10 +51,6 @@ Literal literal(const TypeInfo& type, std::string_view value) {
   return {v.to_text(), ""};
 }
 
-bool is_pattern(std::string_view s) {
-  return s.find_first_of("*?[") != std::string_view::npos;
-}
-
 // One alternative: "=", an operator and a value, a range, a pattern or a value.
 Criterion term(std::string_view column, const TypeInfo& type, std::string_view t) {
   std::string col(column);
@@ -75,7 +72,8 @@ Criterion term(std::string_view column, const TypeInfo& type, std::string_view t
     if (!lb.error.empty()) return {"", lb.error};
     return {col + " between " + la.text + " and " + lb.text, ""};
   }
-  if (type.kind == Kind::Char && is_pattern(t)) return {col + " matches " + quoted(t), ""};
+  if (type.kind == Kind::Char && Pattern(t).uses_pattern_syntax())
+    return {col + " matches " + quoted(t), ""};
   Literal lit = literal(type, t);
   if (!lit.error.empty()) return {"", lit.error};
   return {col + " = " + lit.text, ""};

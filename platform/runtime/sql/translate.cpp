@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "pattern/pattern.h"
 #include "sql/tokens.h"
 
 namespace rt::sql {
@@ -116,7 +117,7 @@ class Translator {
       out_.text += std::string(kMatchesFunction) + "(" + a + ", " + b + ")";
       return;
     }
-    std::string b = right.kind == Tok::String ? quote_string(pattern_to_regex(string_body(right)))
+    std::string b = right.kind == Tok::String ? quote_string(Pattern(string_body(right)).regex())
                                               : operand_text(right, ParamRole::Pattern);
     out_.text += "rtrim(" + a + (m.negated ? ") !~ " : ") ~ ") + b;
   }

@@ -37,10 +37,4 @@ struct Translated {
 
 Translated translate(std::string_view sql, Dialect dialect);
 
-// A matches pattern as an anchored POSIX regular expression.
-std::string pattern_to_regex(std::string_view pattern);
-// The matching itself, for backends that call back into the runtime and for
-// lists filtered in memory. Trailing blanks of both sides do not count.
-bool matches(std::string_view value, std::string_view pattern);
-
 }  // namespace rt::sql

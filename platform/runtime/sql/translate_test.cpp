@@ -1,10 +1,8 @@
-// The dialect translation, `matches` patterns and URL masking: tables of
+// The dialect translation and URL masking: tables of
 // statements as the programs write them and what each backend receives.
 #include "sql/translate.h"
 
 #include <gtest/gtest.h>
-
-#include <regex>
 
 #include "sql/backend.h"
 
@@ -141,71 +139,6 @@ TEST(Translate, UpdateOfEveryColumnNumbersAllPlaceholders) {
   EXPECT_NE(t.text.find("c29=$29 WHERE rspf_prft_ctr=$30 AND rspf_pumpnum=$31"), std::string::npos)
       << t.text;
   EXPECT_EQ(translate(sql, Lite).text, sql);
-}
-
-struct MatchCase {
-  const char* value;
-  const char* pattern;
-  bool expected;
-};
-
-// Each case is checked twice: by the in-memory match, and by a regular
-// expression engine running pattern_to_regex on the value without its
-// trailing blanks (as the PostgreSQL statement does), so the two agree.
-TEST(Matches, PatternsInMemoryAndAsRegex) {
-  const MatchCase cases[] = {
-      {"MAIN STREET", "MAIN*", true},
-      {"MAIN", "MAIN*", true},
-      {"MAI", "MAIN*", false},
-      {"XMAIN", "MAIN*", false},  // the whole value must match
-      {"A1B", "A?B", true},
-      {"AB", "A?B", false},
-      {"A12B", "A?B", false},
-      {"A5", "A[0-9]", true},
-      {"AX", "A[0-9]", false},
-      {"AX", "A[^0-9]", true},
-      {"A5", "A[^0-9]", false},
-      {"b", "[abc]", true},
-      {"d", "[abc]", false},
-      {"-", "[a-]", true},     // a '-' at the end of a class is a member
-      {"]", "[]x]", true},     // so is a ']' at its start
-      {"m", "[z-a]", true},    // a backwards range reads forwards
-      {"A*B", "A\\*B", true},  // an escaped '*' is a plain star
-      {"AXB", "A\\*B", false},
-      {"A?", "A\\?", true},
-      {"AB", "A\\?", false},
-      {"[x", "[x", true},    // an unclosed class is a plain '['
-      {"a.c", "a.c", true},  // regex metacharacters are plain text
-      {"abc", "a.c", false},
-      {"(1+1)", "(1+1)", true},
-      {"$^|{}", "$^|{}", true},
-      {"AB   ", "AB", true},  // trailing blanks count on neither side
-      {"AB", "AB   ", true},
-      {"AB   ", "AB?", false},
-      {" AB", "AB", false},  // leading blanks do count
-      {"ABC  ", "*C", true},
-      {"", "*", true},
-      {"", "", true},
-      {"x", "", false},
-      {"aaab", "*a*b", true},
-      {"abab", "*ab", true},
-      {"abac", "*ab", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(matches(c.value, c.pattern), c.expected) << c.value << " matches " << c.pattern;
-    std::string v = c.value;
-    while (!v.empty() && v.back() == ' ') v.pop_back();
-    std::regex re(pattern_to_regex(c.pattern));
-    EXPECT_EQ(std::regex_match(v, re), c.expected)
-        << c.value << " ~ " << pattern_to_regex(c.pattern);
-  }
-}
-
-TEST(Matches, RegexText) {
-  EXPECT_EQ(pattern_to_regex("A*"), "^A.*$");
-  EXPECT_EQ(pattern_to_regex("a.b?[^x-z]  "), "^a\\.b.[^x-z]$");
-  EXPECT_EQ(pattern_to_regex("\\[5\\]"), "^\\[5\\]$");
-  EXPECT_EQ(pattern_to_regex("[\\]^-]"), "^[\\]\\^\\-]$");
 }
 
 TEST(MaskUrl, PasswordsNeverShow) {

@@ -64,6 +64,7 @@
 #include <set>
 #include <string_view>
 
+#include "pattern/pattern.h"
 #include "sql/backend.h"
 #include "sql/tokens.h"
 #include "value/value.h"
@@ -515,7 +516,7 @@ class Bound {
                       : d.is_number()  ? d.as_number().to_string()
                       : d.is_date()    ? d.as_date().iso()
                                        : rtrim_blanks(d.as_text());
-      text_.push_back(pattern && !d.is_null() ? pattern_to_regex(t) : std::move(t));
+      text_.push_back(pattern && !d.is_null() ? Pattern(t).regex() : std::move(t));
     }
     for (size_t i = 0; i < params.size(); ++i)
       values_.push_back(params[i].is_null() ? nullptr : text_[i].c_str());

@@ -41,6 +41,7 @@
 #include <set>
 #include <thread>
 
+#include "pattern/pattern.h"
 #include "sql/backend.h"
 #include "sql/tokens.h"
 #include "value/value.h"
@@ -539,7 +540,7 @@ void matches_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
     return std::string_view(p ? p : "", sqlite3_value_bytes(v));
   };
   std::string value(text(argv[0]));
-  sqlite3_result_int(ctx, matches(value, text(argv[1])) ? 1 : 0);
+  sqlite3_result_int(ctx, Pattern(text(argv[1])).matches(value) ? 1 : 0);
 }
 
 }  // namespace

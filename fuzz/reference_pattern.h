@@ -1,15 +1,21 @@
-// `matches` patterns: "*" any text, "?" one character, "[...]" a class of
-// characters ("[^...]" negated, "a-z" ranges), "\" taking the next character
-// as it stands. The pattern is read once into elements; the in-memory match
-// and the regular expression for a server both work from those elements, so
-// the two cannot disagree on what a pattern means.
+// Reference readings of the suite's `matches` patterns, each reading the
+// pattern on its own: a matcher and its regular expression, the lookup
+// list's case folding ("pet*" as "[pP][eE][tT]*") and the query by
+// example's test for a pattern. The one reading of pattern/pattern.h gives
+// the same match, the same regular expression, the same folded text and the
+// same test on every pattern (pattern_fuzz.cpp; the sweep of
+// pattern_test.cpp).
+#pragma once
+
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "sql/translate.h"
+namespace reference_pattern {
 
-namespace rt::sql {
+namespace sql {
 namespace {
 
 struct Element {
@@ -119,7 +125,7 @@ std::string regex_char(char c, bool in_class) {
 
 }  // namespace
 
-bool matches(std::string_view value, std::string_view pattern) {
+inline bool matches(std::string_view value, std::string_view pattern) {
   std::vector<Element> el = parse(pattern);
   std::string_view v = rtrim(value);
   // Every element but "*" takes exactly one character, so the classic
@@ -144,7 +150,7 @@ bool matches(std::string_view value, std::string_view pattern) {
   return pi == el.size();
 }
 
-std::string pattern_to_regex(std::string_view pattern) {
+inline std::string pattern_to_regex(std::string_view pattern) {
   std::string out = "^";
   for (const Element& e : parse(pattern)) {
     switch (e.kind) {
@@ -170,4 +176,99 @@ std::string pattern_to_regex(std::string_view pattern) {
   return out + "$";
 }
 
-}  // namespace rt::sql
+}  // namespace sql
+
+namespace findit {
+namespace {
+
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char other_case(char c) {
+  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : char(c - 'A' + 'a');
+}
+
+// A member of a class, escaped where the class would read it otherwise.
+std::string class_member(char c) {
+  return std::string_view("]\\-^[").find(c) != std::string_view::npos ? std::string{'\\', c}
+                                                                      : std::string(1, c);
+}
+
+// The class that starts at p[i] == '[', with the other case of every letter
+// in it added; i is left on its closing ']'. False, with nothing read, when
+// it has no closing ']': the '[' then stands for itself. The class is read
+// as the patterns read it: "^" first negates, a ']' first is a member,
+// "a-b" is a range unless the '-' is the last member, "\" takes the next
+// character as it stands, and a backwards range counts forwards.
+bool any_case_class(std::string_view p, size_t& i, std::string& out) {
+  size_t j = i + 1;
+  bool negated = j < p.size() && p[j] == '^';
+  if (negated) ++j;
+  const size_t first = j;
+  std::vector<std::pair<char, char>> ranges;
+  while (j < p.size()) {
+    char c = p[j];
+    if (c == ']' && j > first) break;
+    if (c == '\\' && j + 1 < p.size()) c = p[++j];
+    if (j + 2 < p.size() && p[j + 1] == '-' && p[j + 2] != ']') {
+      j += 2;
+      char hi = p[j];
+      if (hi == '\\' && j + 1 < p.size()) hi = p[++j];
+      if (static_cast<unsigned char>(hi) < static_cast<unsigned char>(c)) std::swap(c, hi);
+      ranges.emplace_back(c, hi);
+    } else {
+      ranges.emplace_back(c, c);
+    }
+    ++j;
+  }
+  if (j >= p.size()) return false;
+  i = j;
+  const size_t read = ranges.size();
+  for (size_t r = 0; r < read; ++r) {
+    auto [lo, hi] = ranges[r];
+    for (auto [from, to] : {std::pair{'a', 'z'}, std::pair{'A', 'Z'}}) {
+      char a = std::max(lo, from), b = std::min(hi, to);
+      if (a <= b) ranges.emplace_back(other_case(a), other_case(b));
+    }
+  }
+  out += negated ? "[^" : "[";
+  for (auto [lo, hi] : ranges) {
+    out += class_member(lo);
+    if (hi != lo) out.append("-").append(class_member(hi));
+  }
+  out += ']';
+  return true;
+}
+
+}  // namespace
+
+inline std::string any_case(std::string_view pattern) {
+  while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    if (c == '\\' && i + 1 < pattern.size()) {
+      char d = pattern[++i];
+      out += is_letter(d) ? std::string{'[', d, other_case(d), ']'} : std::string{'\\', d};
+    } else if (c == '[') {
+      if (!any_case_class(pattern, i, out)) out += "\\[";
+    } else if (is_letter(c)) {
+      out += std::string{'[', c, other_case(c), ']'};
+    } else {
+      out += c;  // "*", "?", a lone "\" at the end, and every other character
+    }
+  }
+  return out;
+}
+
+}  // namespace findit
+
+namespace query {
+
+inline bool is_pattern(std::string_view s) {
+  return s.find_first_of("*?[") != std::string_view::npos;
+}
+
+}  // namespace query
+
+}  // namespace reference_pattern
