@@ -1064,6 +1064,50 @@ TEST_P(Sql, SecondUserWaitsForTheLockInsteadOfFailing) {
   }
 }
 
+// The notice of a wait runs the program's own code (the screen's message
+// line). When that code stops the program, by the standard error check or
+// an exception, the stop comes out of the statement that waited, through
+// none of the database library's frames, and the connection goes on: the
+// next statement waits, is told of its wait, and runs.
+TEST_P(Sql, ANoticeThatStopsTheProgramLeavesTheConnectionWorking) {
+  if (postgres())
+    GTEST_SKIP() << "on PostgreSQL the statement goes on running on the server after such a "
+                    "stop, and the connection's next statement finds it in progress";
+  LockWaitWatch watch(kLongWait);
+  db_.connect();  // the bound takes effect at the connect
+  auto other = other_user();
+  ASSERT_NE(other, nullptr);
+  const std::vector<std::string> lock =
+      postgres() ? std::vector<std::string>{"BEGIN", "LOCK TABLE pump IN EXCLUSIVE MODE"}
+                 : std::vector<std::string>{"BEGIN IMMEDIATE"};
+  for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
+  ASSERT_EQ(run(*other, "INSERT INTO pump VALUES (1, 1, 'REG', 'theirs')"), 0);
+  {
+    FaultTrap trap;
+    auto watching = on_lock_wait([](bool waiting) {
+      if (waiting && !other_users_statement) fatal(err::kOther, "The terminal closed");
+    });
+    bool stopped = false;
+    try {
+      (void)try_execute("INSERT INTO pump VALUES (1, 2, 'REG', 'ours')");
+    } catch (const FaultException& e) {
+      stopped = true;
+      EXPECT_EQ(e.fault.message, "The terminal closed");
+    }
+    EXPECT_TRUE(stopped) << "the statement did not wait, or its notice did not stop it";
+    on_lock_wait(std::move(watching));
+  }
+  EXPECT_EQ(watch.told(), std::vector<bool>{});
+  // The lock is still held: the next statement waits for it, and the other
+  // user commits once it is told so.
+  Holder holder(*other, "COMMIT", &watch);
+  Status s = try_execute("INSERT INTO pump VALUES (1, 3, 'REG', 'ours')");
+  holder.join();
+  EXPECT_EQ(s, 0) << sqlca.sqlerrm;
+  EXPECT_EQ(watch.told(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(nums("SELECT num FROM pump ORDER BY num"), (std::vector<int>{1, 3}));
+}
+
 // Each wait here is settled by events, not by a race of sleeps: the holder
 // holds until after a wait that must time out, and lets go on the notice of
 // a wait that must end by its release. Times are checked only from below

@@ -40,6 +40,7 @@
 #include <cmath>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "pattern/pattern.h"
 #include "sql/backend.h"
@@ -60,33 +61,34 @@ struct Db {
   std::string path;
   std::string message;  // of the last error
   std::set<Stmt*> live;
-  // Waits for another user's write lock (see busy_handler).
+  // Waits for another user's write lock (see busy_handler and waited()).
   std::chrono::milliseconds wait_limit{0};
   std::chrono::steady_clock::time_point wait_start;
-  bool wait_told = false;  // lock_wait_notice(true) was given for the current wait
-
-  // Ends the notice of a wait, once the call that waited has returned.
-  void wait_over() {
-    if (!wait_told) return;
-    wait_told = false;
-    lock_wait_notice(false);
-  }
+  bool waiting = false;     // a wait is under way, over the calls that make it up
+  bool may_return = false;  // the call under way may give up to tell of its wait and run again
+  bool tell_due = false;    // it gave up for that
+  bool wait_told = false;   // lock_wait_notice(true) was given for the current wait
 
   void close();
   ~Db() { close(); }
 };
 
-// SQLite calls this while a lock it needs is taken; `count` is 0 at the
-// first call of each wait. Nonzero goes on waiting.
+// SQLite calls this, inside its own call, while a lock it needs is taken;
+// nonzero goes on waiting. Nothing of the program runs from here: once the
+// wait has lasted a second, a call that may run again gives up instead
+// (tell_due), and waited() tells of the wait outside the engine's call.
 int busy_handler(void* arg, int count) {
   Db& db = *static_cast<Db*>(arg);
   auto now = std::chrono::steady_clock::now();
-  if (count == 0) db.wait_start = now;
+  if (!db.waiting) {
+    db.waiting = true;
+    db.wait_start = now;
+  }
   auto waited = now - db.wait_start;
   if (waited >= db.wait_limit) return 0;
-  if (!db.wait_told && waited >= kLockWaitNotice) {
-    db.wait_told = true;
-    lock_wait_notice(true);
+  if (db.may_return && !db.wait_told && waited >= kLockWaitNotice) {
+    db.tell_due = true;
+    return 0;
   }
   auto left = db.wait_limit - waited;
   std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
@@ -94,16 +96,40 @@ int busy_handler(void* arg, int count) {
   return 1;
 }
 
-// sqlite3_step and sqlite3_exec, each ending any wait notice they began.
-int step(Db& db, sqlite3_stmt* st) {
-  int rc = sqlite3_step(st);
-  db.wait_over();
+// Runs `call`, one call into SQLite, for the wait it may make. A call that
+// may run again (`may_return`: one that has done nothing yet when it finds
+// the lock taken) comes back out once its wait has lasted a second; the
+// wait is told of here, outside the engine, and the call runs again, the
+// same wait going on towards its bound. The notice ends when the call is
+// over. A notice that stops the program (an error stop, an exception)
+// leaves through none of SQLite's frames, and the next call starts afresh.
+template <class Call>
+int waited(Db& db, bool may_return, Call call) {
+  struct Reset {
+    Db& db;
+    ~Reset() { db.may_return = db.tell_due = db.waiting = db.wait_told = false; }
+  } reset{db};
+  db.may_return = may_return;
+  int rc = call();
+  while (db.tell_due) {
+    db.tell_due = false;
+    lock_wait_notice(true);
+    db.wait_told = true;
+    rc = call();
+  }
+  if (db.wait_told) lock_wait_notice(false);
   return rc;
 }
-int exec(Db& db, const char* sql) {
-  int rc = sqlite3_exec(db.handle, sql, nullptr, nullptr, nullptr);
-  db.wait_over();
-  return rc;
+
+// sqlite3_step and sqlite3_exec under waited(). A step may run again when it
+// is a statement's first (nothing of it has been handed out), an exec when
+// it runs one statement.
+int step(Db& db, sqlite3_stmt* st, bool first) {
+  return waited(db, first, [&] { return sqlite3_step(st); });
+}
+int exec(Db& db, const char* sql, bool one_statement) {
+  return waited(db, one_statement,
+                [&] { return sqlite3_exec(db.handle, sql, nullptr, nullptr, nullptr); });
 }
 
 // One prepared statement. `busy` while a cursor or an execute is using it; a
@@ -311,7 +337,7 @@ class SqliteCursor : public BackendCursor {
   // The first step runs at open, so that an error (a lock, a constraint)
   // belongs to the open.
   Status start() {
-    pending_ = step(*(*use_).db, use_.st());
+    pending_ = step(*(*use_).db, use_.st(), true);
     if (pending_ == SQLITE_ROW || pending_ == SQLITE_DONE) return 0;
     return check(*(*use_).db, pending_);
   }
@@ -321,7 +347,7 @@ class SqliteCursor : public BackendCursor {
     Db& db = *(*use_).db;
     if (!use_.st())
       return final_ = fail(db, err::kNoConnection, "The database connection is closed");
-    int rc = pending_ >= 0 ? pending_ : step(db, use_.st());
+    int rc = pending_ >= 0 ? pending_ : step(db, use_.st(), false);
     pending_ = -1;
     if (rc == SQLITE_ROW) return read_row(db, use_.st(), row);
     Status s = check(db, rc);
@@ -358,7 +384,8 @@ class SqliteStatement : public BackendStatement {
     InUse use(s);
     if (Status r = bind(*s->db, s->st, params); r < 0) return r;
     int rc;
-    while ((rc = step(*s->db, s->st)) == SQLITE_ROW) {
+    bool first = true;
+    while ((rc = step(*s->db, s->st, std::exchange(first, false))) == SQLITE_ROW) {
     }
     if (Status r = check(*s->db, rc); r < 0) return r;
     rows = long(sqlite3_changes64(s->db->handle));
@@ -448,12 +475,12 @@ class SqliteBackend : public Backend {
     std::string text = with_char_collation(script, "RTRIM");
     // All or nothing, and one write to the file instead of one per statement.
     bool wrap = !has_transaction_control(text);
-    if (wrap) exec(*db_, "SAVEPOINT dunmaris_script");
-    int rc = exec(*db_, text.c_str());
+    if (wrap) exec(*db_, "SAVEPOINT dunmaris_script", true);
+    int rc = exec(*db_, text.c_str(), false);
     Status s = check(*db_, rc);
     if (wrap) {
-      if (s < 0) exec(*db_, "ROLLBACK TO dunmaris_script");
-      exec(*db_, "RELEASE dunmaris_script");
+      if (s < 0) exec(*db_, "ROLLBACK TO dunmaris_script", true);
+      exec(*db_, "RELEASE dunmaris_script", true);
     }
     return s;
   }
@@ -463,17 +490,17 @@ class SqliteBackend : public Backend {
     if (kind == TransactionKind::Write) {
       // The write lock at once, so that what the transaction reads before it
       // writes stays so until its commit.
-      return check(*db_, exec(*db_, "BEGIN IMMEDIATE"));
+      return check(*db_, exec(*db_, "BEGIN IMMEDIATE", true));
     }
     // A read transaction begins at its first read: read now, so that the
     // snapshot is the state at the begin. query_only makes a write in it fail
     // as it does on a server's read-only transaction.
-    if (Status s = check(*db_, exec(*db_, "BEGIN")); s < 0) return s;
-    int rc = exec(*db_, "PRAGMA query_only = 1");
-    if (rc == SQLITE_OK) rc = exec(*db_, "SELECT count(*) FROM sqlite_master");
+    if (Status s = check(*db_, exec(*db_, "BEGIN", true)); s < 0) return s;
+    int rc = exec(*db_, "PRAGMA query_only = 1", true);
+    if (rc == SQLITE_OK) rc = exec(*db_, "SELECT count(*) FROM sqlite_master", true);
     if (Status s = check(*db_, rc); s < 0) {
-      exec(*db_, "ROLLBACK");
-      exec(*db_, "PRAGMA query_only = 0");
+      exec(*db_, "ROLLBACK", true);
+      exec(*db_, "PRAGMA query_only = 0", true);
       return s;
     }
     snapshot_ = true;
@@ -484,11 +511,11 @@ class SqliteBackend : public Backend {
     if (!db_->handle) return fail(*db_, err::kNoConnection, "The database connection is closed");
     Status s = 0;
     if (sqlite3_get_autocommit(db_->handle) == 0) {
-      s = commit ? check(*db_, exec(*db_, "COMMIT")) : 0;
+      s = commit ? check(*db_, exec(*db_, "COMMIT", true)) : 0;
       // A commit that failed leaves nothing half done behind it.
-      if (!commit || s < 0) exec(*db_, "ROLLBACK");
+      if (!commit || s < 0) exec(*db_, "ROLLBACK", true);
     }
-    if (snapshot_) exec(*db_, "PRAGMA query_only = 0");
+    if (snapshot_) exec(*db_, "PRAGMA query_only = 0", true);
     snapshot_ = false;
     return s;
   }
@@ -520,7 +547,7 @@ std::string journal_mode(Db& db, const char* pragma) {
   sqlite3_stmt* st = nullptr;
   std::string mode;
   if (sqlite3_prepare_v2(db.handle, pragma, -1, &st, nullptr) == SQLITE_OK &&
-      step(db, st) == SQLITE_ROW) {
+      step(db, st, true) == SQLITE_ROW) {
     auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     mode = p ? p : "";
   }
@@ -578,7 +605,7 @@ std::unique_ptr<Backend> open_sqlite(const std::string& path, bool create, Statu
   if (rc != SQLITE_OK) return refuse(path + ": " + sqlite3_errmsg(db->handle));
   // Read the schema now, so that a file that is no database fails at connect
   // rather than at the program's first statement.
-  rc = exec(*db, "SELECT count(*) FROM sqlite_master");
+  rc = exec(*db, "SELECT count(*) FROM sqlite_master", true);
   if (rc != SQLITE_OK) return refuse(path + ": " + sqlite3_errmsg(db->handle));
   // WAL journal mode is a setting of the file: dbinit's connect sets it, and
   // every connect checks it, so that a file made or restored by another tool
