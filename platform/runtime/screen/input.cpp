@@ -198,9 +198,17 @@ void Input::run() {
     return t;
   };
 
+  // A block sent the cursor to a field: the input goes on by entering it
+  // anew, moving on from there.
+  auto go_to_target = [&] {
+    cur_ = r.ctl.target_;
+    dir = 1;
+    phase = Phase::Enter;
+  };
+
   Move m = r.call(before_input_);
   if (m == Move::Exit) return;
-  if (m == Move::GoTo) cur_ = r.ctl.target_;
+  if (m == Move::GoTo) go_to_target();
 
   for (;;) {
     if (phase == Phase::AfterInput) {
@@ -208,10 +216,8 @@ void Input::run() {
       comment("");
       m = r.call(after_input_);
       if (m != Move::GoTo) return;
-      cur_ = r.ctl.target_;
-      dir = 1;
+      go_to_target();
       skips = 0;
-      phase = Phase::Enter;
       continue;
     }
 
@@ -225,8 +231,7 @@ void Input::run() {
           continue;
         }
         if (m == Move::GoTo) {
-          cur_ = r.ctl.target_;
-          dir = 1;
+          go_to_target();
           continue;
         }
         // Skip the field in the direction of travel; backwards from the first
@@ -260,9 +265,7 @@ void Input::run() {
       m = r.call(*b);
       if (m == Move::Exit) return;
       if (m == Move::GoTo) {
-        cur_ = r.ctl.target_;
-        dir = 1;
-        phase = Phase::Enter;
+        go_to_target();
       } else if (m == Move::Next) {
         auto t = step(1);
         dir = 1;
@@ -283,13 +286,10 @@ void Input::run() {
       if (!r.take(cur_, true)) continue;
       m = r.call_field(after_field_, cur_);
       if (m == Move::Exit) return;
-      if (m == Move::GoTo) {
-        cur_ = r.ctl.target_;
-        dir = 1;
-        phase = Phase::Enter;
-      } else {
+      if (m == Move::GoTo)
+        go_to_target();
+      else
         phase = Phase::AfterInput;
-      }
       continue;
     } else if (k == key::Help) {
       if (help_ > 0)
@@ -311,9 +311,7 @@ void Input::run() {
     m = r.call_field(after_field_, cur_);
     if (m == Move::Exit) return;
     if (m == Move::GoTo) {
-      cur_ = r.ctl.target_;
-      dir = 1;
-      phase = Phase::Enter;
+      go_to_target();
       continue;
     }
     dir = go;
