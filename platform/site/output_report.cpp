@@ -191,7 +191,8 @@ void print(const std::string& path) {
   }
   rt::message("Printing with \"" + cmd + "\" ...");
   rt::refresh();
-  detail::ShellRun r = detail::run_shell(cmd, in, true, 200);
+  // The command reads the report; the database's settings are not its.
+  detail::ShellRun r = detail::run_shell(cmd, in, true, 200, detail::Environment::WithoutDatabase);
   ::close(in);
   if (!pdf.empty()) drop_mktemp(rt::Char<20>(pdf));
   if (!r.started) {

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string_view>
+#include <vector>
 
 namespace site::detail {
 namespace {
@@ -36,8 +38,20 @@ void default_signals() {
 
 }  // namespace
 
-ShellRun run_shell(const std::string& command, int input_fd, bool merge_stderr, size_t limit) {
+ShellRun run_shell(const std::string& command, int input_fd, bool merge_stderr, size_t limit,
+                   Environment env) {
   ShellRun r;
+  // The child's environment is made here: between fork and exec nothing
+  // may allocate.
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry = *e;
+    if (env == Environment::WithoutDatabase &&
+        (entry.starts_with("DATABASE_URL=") || entry.starts_with("PGPASSWORD=")))
+      continue;
+    envp.push_back(*e);
+  }
+  envp.push_back(nullptr);
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {
     r.error = errno;
@@ -58,7 +72,9 @@ ShellRun run_shell(const std::string& command, int input_fd, bool merge_stderr, 
     if (merge_stderr) ::dup2(out[1], 2);
     close_all_but_standard();
     default_signals();
-    ::execl("/bin/sh", "sh", "-c", text, static_cast<char*>(nullptr));
+    char sh[] = "sh", c[] = "-c";
+    char* argv[] = {sh, c, const_cast<char*>(text), nullptr};
+    ::execve("/bin/sh", argv, envp.data());
     ::_exit(127);
   }
   r.started = true;

@@ -14,6 +14,15 @@ struct ShellRun {
   int status = 0;        // exit status; 128 + signal when killed; only when waited
 };
 
+// Which of this process's settings the command is given.
+enum class Environment {
+  Whole,
+  // Without the database's settings that may hold a password
+  // (DATABASE_URL, PGPASSWORD): for a command that reads a report, not
+  // the database.
+  WithoutDatabase,
+};
+
 // Runs `command` with standard input from `input_fd` (-1: /dev/null).
 // Standard error joins the output when `merge_stderr`, else it is the
 // caller's. At most `limit` bytes of output are kept; the rest is read and
@@ -25,6 +34,6 @@ struct ShellRun {
 // runtime has set for itself (the interrupt key ignored, handlers that
 // restore the terminal).
 ShellRun run_shell(const std::string& command, int input_fd, bool merge_stderr,
-                   size_t limit = std::string::npos);
+                   size_t limit = std::string::npos, Environment env = Environment::Whole);
 
 }  // namespace site::detail

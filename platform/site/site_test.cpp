@@ -406,6 +406,27 @@ TEST_P(SiteTest, PrintFormatTextOrPdf) {
   ::unsetenv("PRINT_COMMAND");
 }
 
+// The print command reads the report, not the database: it is not given
+// DATABASE_URL nor PGPASSWORD, which may hold a password. A shell command of
+// rx_shell keeps the whole environment.
+TEST_P(SiteTest, ThePrintCommandIsNotGivenTheDatabasesSettings) {
+  ASSERT_NE(std::getenv("DATABASE_URL"), nullptr) << "the fixture's database is named there";
+  ::setenv("PGPASSWORD", "S3cret", 1);
+  const std::string seen = db.dir() + "/seen";
+  ::setenv("PRINT_COMMAND",
+           ("printf '%s|%s|%s' \"${DATABASE_URL-unset}\" \"${PGPASSWORD-unset}\" \"$HOME\" > " +
+            seen + "; cat >/dev/null")
+               .c_str(),
+           1);
+  vt.type("P");
+  vt.type("E");
+  output_report(finished_report(), 1, "");
+  EXPECT_EQ(slurp(seen), "unset|unset|" + std::string(std::getenv("HOME")));
+  EXPECT_EQ(rx_shell("echo ${DATABASE_URL:+set} $PGPASSWORD").clipped(), "set S3cret");
+  ::unsetenv("PGPASSWORD");
+  ::unsetenv("PRINT_COMMAND");
+}
+
 // The pager shows a report as it prints: printer commands are not shown,
 // and the file keeps them.
 TEST_P(SiteTest, ThePagerShowsThePageAsItPrints) {
