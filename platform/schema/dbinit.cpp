@@ -36,8 +36,8 @@ rt::CommandLine command_line(Options& opt) {
       .usage = {"[--replace | --upgrade] [--demo]"},
       .about =
           "Creates the tables of database dunmaris where DATABASE_URL points: an SQLite\n"
-          "file path or sqlite: URI, or a postgresql:// URI (default: dunmaris.db in the\n"
-          "current directory, created when missing).",
+          "file path or sqlite: URI, a postgresql:// URI or libpq's key=value form\n"
+          "(default: dunmaris.db in the current directory, created when missing).",
       .options = {{.name = "--replace",
                    .help = "drop the suite's tables when they exist, with all their rows,\n"
                            "and create them anew",

@@ -74,8 +74,8 @@ rt::CommandLine command_line(std::optional<std::string>& check, bdsched::Unatten
       .more =
           "Settings:\n"
           "  DATABASE_URL   where database dunmaris is: an SQLite file path or sqlite:\n"
-          "                 URI, or a postgresql:// URI (default: dunmaris.db in the\n"
-          "                 current directory)\n"
+          "                 URI, a postgresql:// URI or libpq's key=value form\n"
+          "                 (default: dunmaris.db in the current directory)\n"
           "  PRINT_COMMAND  the command Print pipes the schedule to (default: lp)\n"
           "  PRINT_FORMAT   what Print pipes: text (default) or pdf\n"
           "  TMPDIR         where the schedule's temporary file and the error log are\n"

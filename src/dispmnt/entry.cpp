@@ -63,8 +63,8 @@ const rt::CommandLine& command_line() {
       .more =
           "Settings:\n"
           "  DATABASE_URL  where database dunmaris is: an SQLite file path or sqlite: URI,\n"
-          "                or a postgresql:// URI (default: dunmaris.db in the current\n"
-          "                directory)\n"
+          "                a postgresql:// URI or libpq's key=value form (default:\n"
+          "                dunmaris.db in the current directory)\n"
           "\n"
           "The manual page dispmnt(1) tells more.",
   };

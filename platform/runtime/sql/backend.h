@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "error/status.h"
+#include "sql/conninfo.h"
 #include "sql/translate.h"
 #include "value/datum.h"
 
@@ -109,16 +110,13 @@ void lock_wait_notice(bool waiting);
 // How long a wait lasts before lock_wait_notice(true).
 constexpr std::chrono::milliseconds kLockWaitNotice{1000};
 
-// Opens the backend for `url`: "sqlite:<path>", a plain path, or
-// "postgresql://..." / "postgres://..." (a URI that names no database opens
-// `database`). On failure returns nullptr with the status and a message that
-// never shows a password.
+// Opens the backend for `url`: "sqlite:<path>", a plain path, a
+// "postgresql://..." / "postgres://..." URI or libpq's key=value form
+// (sql/conninfo.h; one that names no database opens `database`). On failure
+// returns nullptr with the status and a message that never shows a
+// password.
 std::unique_ptr<Backend> open_backend(const std::string& url, const std::string& database,
                                       bool create, Status& status, std::string& message);
-
-// `url` fit to show: the password of "user:secret@" becomes "***", and so
-// does the value of a "password=" parameter.
-std::string mask_url(const std::string& url);
 
 // Backend factories (each in its own source file).
 std::unique_ptr<Backend> open_sqlite(const std::string& path, bool create, Status& status,

@@ -254,6 +254,22 @@ TEST_P(Sql, UrlForms) {
              {other, "dunmaris", other},
              // A URI that names no database opens the one connected to by name.
              {unnamed, database, unnamed + " (database " + database + ")"}};
+    // libpq's key=value form of the private server's "postgresql:///db?k=v&...":
+    // with the database, without it, and with a password (which the server's
+    // trust does not ask for) that the description masks.
+    if (url.rfind("postgresql:///", 0) == 0) {
+      std::string kv;
+      const size_t q = url.find('?');
+      for (size_t at = q; at != std::string::npos; at = url.find('&', at + 1)) {
+        std::string item = url.substr(at + 1, url.find('&', at + 1) - at - 1);
+        size_t eq = item.find('=');
+        kv += (kv.empty() ? "" : " ") + item.substr(0, eq) + "='" + item.substr(eq + 1) + "'";
+      }
+      const std::string named = kv + " dbname=" + url.substr(14, q - 14);
+      forms.push_back({named, "dunmaris", named});
+      forms.push_back({kv, database, kv + " (database " + database + ")"});
+      forms.push_back({named + " password=S3cret", "dunmaris", named + " password=***"});
+    }
   } else {
     std::string path = db_.dir() + "/dunmaris.db";
     forms = {{"sqlite:" + path, "dunmaris", "sqlite:" + path},

@@ -50,7 +50,8 @@
 // when it has run a second (readers never wait for writers on the server).
 //
 // No password ever leaves this file in a message: every message is scrubbed
-// of the password the URI carried, and URIs are shown masked.
+// of the passwords the connection string carried (sql/conninfo.h), and the
+// string is shown masked.
 #include <dlfcn.h>
 #include <libpq-fe.h>
 #include <poll.h>
@@ -216,55 +217,6 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decoded(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex_digit(s[i + 1]) >= 0 && hex_digit(s[i + 2]) >= 0) {
-      out += char(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-// The password of a URI as written and as decoded: "user:secret@" and
-// "password=secret" among the parameters.
-std::vector<std::string> passwords_in(std::string_view url) {
-  std::vector<std::string> out;
-  auto add = [&](std::string_view raw) {
-    if (raw.empty()) return;
-    out.emplace_back(raw);
-    out.push_back(percent_decoded(raw));
-  };
-  if (size_t scheme = url.find("://"); scheme != std::string_view::npos) {
-    size_t start = scheme + 3;
-    size_t end = url.find_first_of("/?#", start);
-    std::string_view authority =
-        url.substr(start, end == std::string_view::npos ? end : end - start);
-    if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
-      std::string_view user = authority.substr(0, at);
-      if (size_t colon = user.find(':'); colon != std::string_view::npos)
-        add(user.substr(colon + 1));
-    }
-  }
-  for (size_t p = url.find("password="); p != std::string_view::npos;
-       p = url.find("password=", p + 1)) {
-    size_t v = p + 9;
-    size_t e = url.find_first_of("&# ", v);
-    add(url.substr(v, e == std::string_view::npos ? e : e - v));
-  }
-  return out;
-}
-
 // By the SQLSTATE's class where the whole class means one thing to the
 // programs (23: a rule of the table refused the row), by the code itself
 // elsewhere.
@@ -321,7 +273,7 @@ struct Server {
   mutable std::string settings;
   std::vector<PGconn*> spares;
   std::set<Stream*> streams;
-  std::vector<std::string> passwords;
+  Secrets secrets;      // the connection string's passwords, and libpq's reading of them
   std::string message;  // of the last error
   long buffered = 0;    // rows of open results not yet handed out
   unsigned statements = 0;
@@ -335,14 +287,7 @@ struct Server {
   ~Server() { close(); }
   void close();
 
-  std::string scrubbed(std::string text) const {
-    for (const std::string& p : passwords) {
-      if (p.empty()) continue;
-      for (size_t at = text.find(p); at != std::string::npos; at = text.find(p, at + 3))
-        text.replace(at, p.size(), "***");
-    }
-    return text;
-  }
+  std::string scrubbed(std::string text) const { return scrub(std::move(text), secrets); }
 
   // An error of our own making, or one libpq reports without a result.
   Status fail(Status code, std::string_view text) {
@@ -1073,7 +1018,7 @@ std::unique_ptr<Backend> open_postgres(const std::string& url, const std::string
   status = 0;
   message.clear();
   auto server = std::make_shared<Server>();
-  server->passwords = passwords_in(url);
+  server->secrets = secrets_in(url);
   auto refuse = [&](std::string_view why) -> std::unique_ptr<Backend> {
     status = err::kConnect;
     message = server->scrubbed(mask_url(url) + ": " + one_line(why));
@@ -1081,8 +1026,9 @@ std::unique_ptr<Backend> open_postgres(const std::string& url, const std::string
   };
   if (std::string why; !load_libpq(why)) return refuse(why);
 
-  // The URI's own parameters; libpq adds its settings (PGHOST, PGUSER, a
-  // service file, ~/.pgpass) for whatever the URI leaves open.
+  // The URI's (or the key=value string's) own parameters; libpq adds its
+  // settings (PGHOST, PGUSER, a service file, ~/.pgpass) for whatever the
+  // string leaves open.
   char* parse_error = nullptr;
   PQconninfoOption* options = pq->PQconninfoParse(url.c_str(), &parse_error);
   if (!options) {
@@ -1096,11 +1042,37 @@ std::unique_ptr<Backend> open_postgres(const std::string& url, const std::string
     std::string_view key = o->keyword;
     if (key == "dbname" && !*o->val) continue;
     if (key == "dbname") names_database = true;
-    if (key == "password") server->passwords.push_back(o->val);
     server->keys.push_back(o->keyword);
     server->values.push_back(o->val);
   }
   pq->PQconninfoFree(options);
+  // libpq's reading of each password is a password to mask when it is one
+  // as written, else the piece of one that it is. A password that libpq
+  // reads otherwise than it is written (a "/" or "@" left unencoded in a
+  // URI's) would send the rest of it on as a host, a port or a database:
+  // said here, before any of that is tried.
+  const std::vector<PasswordSpan> spans = password_spans(url);
+  bool read_as_written = true;
+  for (const std::string_view key : {"password", "sslpassword"}) {
+    const std::string* read = nullptr;
+    for (size_t i = 0; i < server->keys.size(); ++i)
+      if (server->keys[i] == key) read = &server->values[i];
+    bool written = false, as_written = false;
+    for (const PasswordSpan& p : spans) {
+      if (p.keyword != key) continue;
+      written = true;
+      as_written = as_written || (read && p.value == *read);
+    }
+    if (read && (as_written || !written))
+      server->secrets.add(*read);
+    else if (read)
+      server->secrets.add_piece(*read);
+    if (key == "password" && written && !as_written) read_as_written = false;
+  }
+  if (!read_as_written)
+    return refuse(
+        "the password is not read as it is written: in a URI write each / ? # @ in it as %2F "
+        "%3F %23 %40; in the key=value form put it in single quotes");
   if (!names_database) {
     server->keys.push_back("dbname");
     server->values.push_back(database);

@@ -533,7 +533,7 @@ class SqliteBackend : public Backend {
   }
 
   std::string last_message() const override { return db_->message; }
-  std::string description() const override { return "sqlite:" + db_->path; }
+  std::string description() const override { return "sqlite:" + mask_url(db_->path); }
   // Each step reads the next row from the file; no result is held apart.
   long rows_buffered() const override { return 0; }
 

@@ -1,0 +1,263 @@
+// Connection strings: which backend a DATABASE_URL names, where its
+// passwords stand, and the masking of them in what is shown.
+#include "sql/conninfo.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace rt::sql {
+namespace {
+
+bool starts_with(std::string_view s, std::string_view p) {
+  return s.substr(0, p.size()) == p;
+}
+
+bool is_uri(std::string_view s) {
+  return starts_with(s, "postgresql://") || starts_with(s, "postgres://");
+}
+
+bool is_keyword_char(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool is_word_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether a parameter ("keyword=", blanks allowed before the "=" unless
+// `in_uri`) begins at `at`.
+bool parameter_at(std::string_view s, size_t at, bool in_uri) {
+  size_t i = at;
+  while (i < s.size() && is_keyword_char(s[i])) ++i;
+  if (i == at) return false;
+  if (!in_uri)
+    while (i < s.size() && is_blank(s[i])) ++i;
+  return i < s.size() && s[i] == '=';
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decoded(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex_digit(s[i + 1]) >= 0 && hex_digit(s[i + 2]) >= 0) {
+      out += char(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Where the part after a URI's scheme begins: after "scheme:" and its
+// slashes when the text begins with a scheme, else after the first "://";
+// npos for a text with neither.
+size_t after_scheme(std::string_view s) {
+  size_t i = 0;
+  if (!s.empty() && std::isalpha(static_cast<unsigned char>(s[0]))) {
+    while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' ||
+                            s[i] == '-' || s[i] == '.'))
+      ++i;
+    if (i < s.size() && s[i] == ':') {
+      ++i;
+      while (i < s.size() && s[i] == '/') ++i;
+      return i;
+    }
+  }
+  size_t k = s.find("://");
+  return k == std::string_view::npos ? k : k + 3;
+}
+
+// The password of a URI's user part: between the first ":" after the
+// scheme and the last "@" before the query (the first "?" that a parameter
+// follows), wherever the password's own "/", "?" or "@" would have ended it.
+void user_part_password(std::string_view s, std::vector<PasswordSpan>& out) {
+  size_t start = after_scheme(s);
+  if (start == std::string_view::npos) return;
+  size_t query = start;
+  while ((query = s.find('?', query)) != std::string_view::npos &&
+         !parameter_at(s, query + 1, true))
+    ++query;
+  std::string_view user_part =
+      s.substr(start, query == std::string_view::npos ? query : query - start);
+  size_t at = user_part.rfind('@');
+  if (at == std::string_view::npos) return;
+  size_t colon = user_part.substr(0, at).find(':');
+  if (colon == std::string_view::npos || colon + 1 == at) return;
+  std::string_view raw = user_part.substr(colon + 1, at - colon - 1);
+  out.push_back({start + colon + 1, raw.size(), "password", percent_decoded(raw)});
+}
+
+// The values of the parameters whose keyword ends in "password" (password,
+// sslpassword), in any case: a URI's query parameter runs to the next
+// "&keyword=", a key=value parameter to the next blank and "keyword=" (or
+// its closing quote).
+void parameter_passwords(std::string_view s, std::vector<PasswordSpan>& out) {
+  std::string lower(s);
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (size_t p = lower.find("password"); p != std::string::npos;
+       p = lower.find("password", p + 1)) {
+    size_t key = p;
+    while (key > 0 && is_keyword_char(s[key - 1])) --key;
+    size_t v = p + 8;
+    while (v < s.size() && is_blank(s[v])) ++v;
+    if (v >= s.size() || s[v] != '=') continue;
+    ++v;
+    const bool in_uri = key > 0 && (s[key - 1] == '?' || s[key - 1] == '&');
+    std::string keyword(s.substr(key, p + 8 - key));
+    for (char& c : keyword) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (!in_uri)
+      while (v < s.size() && is_blank(s[v])) ++v;
+    size_t end = v;
+    std::string value;
+    if (!in_uri && v < s.size() && s[v] == '\'') {
+      // Quoted: backslash escapes, up to the closing quote (or the end).
+      size_t i = v + 1;
+      for (; i < s.size() && s[i] != '\''; ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) ++i;
+        value += s[i];
+      }
+      out.push_back({v + 1, i - v - 1, keyword, value});
+      continue;
+    }
+    if (in_uri) {
+      while ((end = s.find('&', end)) != std::string_view::npos && !parameter_at(s, end + 1, true))
+        ++end;
+      if (end == std::string_view::npos) end = s.size();
+      value = percent_decoded(s.substr(v, end - v));
+    } else {
+      // Unquoted: a backslash escapes the character after it, a blank too.
+      for (; end < s.size(); ++end) {
+        if (s[end] == '\\' && end + 1 < s.size()) {
+          value += s[++end];
+          continue;
+        }
+        if (is_blank(s[end])) {
+          size_t next = end;
+          while (next < s.size() && is_blank(s[next])) ++next;
+          if (next == s.size() || parameter_at(s, next, false)) break;
+        }
+        value += s[end];
+      }
+    }
+    if (end > v) out.push_back({v, end - v, keyword, value});
+  }
+}
+
+}  // namespace
+
+bool is_postgres_conninfo(std::string_view url) {
+  if (is_uri(url)) return true;
+  size_t i = 0;
+  while (i < url.size() && is_blank(url[i])) ++i;
+  return parameter_at(url, i, false);
+}
+
+std::vector<PasswordSpan> password_spans(std::string_view url) {
+  std::vector<PasswordSpan> out;
+  // A key=value string has no user part; any other text may be a URI, or
+  // one mistyped into something taken for a file name.
+  const bool key_value = is_postgres_conninfo(url) && !is_uri(url);
+  if (!key_value) user_part_password(url, out);
+  parameter_passwords(url, out);
+  std::sort(out.begin(), out.end(),
+            [](const PasswordSpan& a, const PasswordSpan& b) { return a.at < b.at; });
+  return out;
+}
+
+void Secrets::add(std::string_view password) {
+  if (password.empty()) return;
+  if (std::find(whole.begin(), whole.end(), password) == whole.end()) whole.emplace_back(password);
+  add_piece(password);
+}
+
+void Secrets::add_piece(std::string_view text) {
+  // The characters at which libpq cuts a URI or a key=value string, and
+  // those of its quoting in messages.
+  static constexpr std::string_view kCuts = " \t\r\n\f\v'\"\\/?#@:&=%[],;";
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t cut = text.find_first_of(kCuts, from);
+    std::string_view piece = text.substr(from, cut == std::string_view::npos ? cut : cut - from);
+    if (!piece.empty() && std::find(whole.begin(), whole.end(), piece) == whole.end() &&
+        std::find(pieces.begin(), pieces.end(), piece) == pieces.end())
+      pieces.emplace_back(piece);
+    if (cut == std::string_view::npos) break;
+    from = cut + 1;
+  }
+}
+
+Secrets secrets_in(std::string_view url) {
+  Secrets s;
+  for (const PasswordSpan& p : password_spans(url)) {
+    s.add(url.substr(p.at, p.size));
+    s.add(p.value);
+  }
+  return s;
+}
+
+std::string scrub(std::string text, const Secrets& secrets) {
+  // Longer first, so that no password leaves a tail of itself behind a
+  // shorter one it holds.
+  auto by_length = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return v;
+  };
+  for (const std::string& w : by_length(secrets.whole))
+    for (size_t at = text.find(w); at != std::string::npos; at = text.find(w, at + 3))
+      text.replace(at, w.size(), "***");
+  for (const std::string& p : by_length(secrets.pieces)) {
+    for (size_t at = text.find(p); at != std::string::npos;) {
+      size_t end = at + p.size();
+      bool alone = (at == 0 || !is_word_char(text[at - 1])) &&
+                   (end == text.size() || !is_word_char(text[end]));
+      if (!alone) {
+        at = text.find(p, at + 1);
+        continue;
+      }
+      text.replace(at, p.size(), "***");
+      at = text.find(p, at + 3);
+    }
+  }
+  return text;
+}
+
+std::string mask_url(const std::string& url) {
+  // The spans come by where they begin; spans that overlap are masked as one.
+  std::string out;
+  size_t copied = 0;  // the url before this is in `out`
+  size_t end = 0;     // the end of the span being masked
+  bool masking = false;
+  for (const PasswordSpan& p : password_spans(url)) {
+    if (masking && p.at <= end) {
+      end = std::max(end, p.at + p.size);
+      continue;
+    }
+    if (masking) {
+      out += "***";
+      copied = end;
+    }
+    out.append(url, copied, p.at - copied);
+    end = p.at + p.size;
+    masking = true;
+  }
+  if (masking) {
+    out += "***";
+    copied = end;
+  }
+  out.append(url, copied, std::string::npos);
+  return out;
+}
+
+}  // namespace rt::sql
