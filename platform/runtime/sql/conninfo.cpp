@@ -28,12 +28,79 @@ bool is_word_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-// Whether a parameter ("keyword=", blanks allowed before the "=" unless
-// `in_uri`) begins at `at`.
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// libpq's connection keywords (and "ssl", which a URI takes too): only one
+// of them, followed by "=", begins a parameter; any other text is part of a
+// value (an "&" or a blank left unencoded or unquoted in a password).
+constexpr std::string_view kKeywords[] = {
+    "application_name",
+    "channel_binding",
+    "client_encoding",
+    "connect_timeout",
+    "dbname",
+    "fallback_application_name",
+    "gssdelegation",
+    "gssencmode",
+    "gsslib",
+    "host",
+    "hostaddr",
+    "keepalives",
+    "keepalives_count",
+    "keepalives_idle",
+    "keepalives_interval",
+    "krbsrvname",
+    "load_balance_hosts",
+    "max_protocol_version",
+    "min_protocol_version",
+    "oauth_client_id",
+    "oauth_client_secret",
+    "oauth_issuer",
+    "oauth_scope",
+    "options",
+    "passfile",
+    "password",
+    "port",
+    "replication",
+    "require_auth",
+    "requirepeer",
+    "requiressl",
+    "scram_client_key",
+    "scram_server_key",
+    "service",
+    "ssl",
+    "ssl_max_protocol_version",
+    "ssl_min_protocol_version",
+    "sslcert",
+    "sslcertmode",
+    "sslcompression",
+    "sslcrl",
+    "sslcrldir",
+    "sslkey",
+    "sslkeylogfile",
+    "sslmode",
+    "sslnegotiation",
+    "sslpassword",
+    "sslrootcert",
+    "sslsni",
+    "target_session_attrs",
+    "tcp_user_timeout",
+    "user",
+};
+
+// Whether a parameter (one of libpq's keywords in any case, then "=",
+// blanks allowed before the "=" unless `in_uri`) begins at `at`.
 bool parameter_at(std::string_view s, size_t at, bool in_uri) {
   size_t i = at;
   while (i < s.size() && is_keyword_char(s[i])) ++i;
   if (i == at) return false;
+  const std::string keyword = lowered(s.substr(at, i - at));
+  if (std::find(std::begin(kKeywords), std::end(kKeywords), keyword) == std::end(kKeywords))
+    return false;
   if (!in_uri)
     while (i < s.size() && is_blank(s[i])) ++i;
   return i < s.size() && s[i] == '=';
@@ -78,44 +145,46 @@ size_t after_scheme(std::string_view s) {
   return k == std::string_view::npos ? k : k + 3;
 }
 
-// The password of a URI's user part: between the first ":" after the
-// scheme and the last "@" before the query (the first "?" that a parameter
-// follows), wherever the password's own "/", "?" or "@" would have ended it.
+// The password of a URI's user part: from the first ":" after the scheme
+// to the "@" that ends the user part. libpq takes the first "@" before the
+// first "/" for it; a writer who left an "@" or a "/" unencoded in the
+// password meant the last "@" before the query (the first "?" that a
+// parameter follows). Whichever ends later is taken: the span then holds
+// libpq's reading and the writer's meaning both.
 void user_part_password(std::string_view s, std::vector<PasswordSpan>& out) {
   size_t start = after_scheme(s);
   if (start == std::string_view::npos) return;
-  size_t query = start;
-  while ((query = s.find('?', query)) != std::string_view::npos &&
-         !parameter_at(s, query + 1, true))
+  std::string_view rest = s.substr(start);
+  size_t query = 0;
+  while ((query = rest.find('?', query)) != std::string_view::npos &&
+         !parameter_at(rest, query + 1, true))
     ++query;
-  std::string_view user_part =
-      s.substr(start, query == std::string_view::npos ? query : query - start);
-  size_t at = user_part.rfind('@');
+  size_t at = rest.substr(0, query).rfind('@');
+  size_t before_slash = rest.substr(0, rest.find('/')).rfind('@');
+  if (at == std::string_view::npos || (before_slash != std::string_view::npos && before_slash > at))
+    at = before_slash;
   if (at == std::string_view::npos) return;
-  size_t colon = user_part.substr(0, at).find(':');
+  size_t colon = rest.substr(0, at).find(':');
   if (colon == std::string_view::npos || colon + 1 == at) return;
-  std::string_view raw = user_part.substr(colon + 1, at - colon - 1);
+  std::string_view raw = rest.substr(colon + 1, at - colon - 1);
   out.push_back({start + colon + 1, raw.size(), "password", percent_decoded(raw)});
 }
 
-// The values of the parameters whose keyword ends in "password" (password,
-// sslpassword), in any case: a URI's query parameter runs to the next
-// "&keyword=", a key=value parameter to the next blank and "keyword=" (or
-// its closing quote).
+// The values of the parameters that hold secrets (is_secret_keyword), in
+// any case: a URI's query parameter runs to the next "&" and parameter, a
+// key=value parameter to the next blank and parameter (or to its closing
+// quote).
 void parameter_passwords(std::string_view s, std::vector<PasswordSpan>& out) {
-  std::string lower(s);
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  for (size_t p = lower.find("password"); p != std::string::npos;
-       p = lower.find("password", p + 1)) {
-    size_t key = p;
-    while (key > 0 && is_keyword_char(s[key - 1])) --key;
-    size_t v = p + 8;
+  for (size_t key = 0; key < s.size(); ++key) {
+    if (!is_keyword_char(s[key]) || (key > 0 && is_keyword_char(s[key - 1]))) continue;
+    size_t v = key;
+    while (v < s.size() && is_keyword_char(s[v])) ++v;
+    const std::string keyword = lowered(s.substr(key, v - key));
+    if (!is_secret_keyword(keyword)) continue;
     while (v < s.size() && is_blank(s[v])) ++v;
     if (v >= s.size() || s[v] != '=') continue;
     ++v;
     const bool in_uri = key > 0 && (s[key - 1] == '?' || s[key - 1] == '&');
-    std::string keyword(s.substr(key, p + 8 - key));
-    for (char& c : keyword) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (!in_uri)
       while (v < s.size() && is_blank(s[v])) ++v;
     size_t end = v;
@@ -155,6 +224,11 @@ void parameter_passwords(std::string_view s, std::vector<PasswordSpan>& out) {
 }
 
 }  // namespace
+
+bool is_secret_keyword(std::string_view keyword) {
+  return keyword.ends_with("password") || keyword == "oauth_client_secret" ||
+         keyword == "scram_client_key" || keyword == "scram_server_key";
+}
 
 bool is_postgres_conninfo(std::string_view url) {
   if (is_uri(url)) return true;

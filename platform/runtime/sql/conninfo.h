@@ -22,12 +22,18 @@
 namespace rt::sql {
 
 // Whether `url` names a PostgreSQL server: a postgresql:// or postgres://
-// URI, or a string that begins (after blanks) with a keyword and "=".
+// URI, or a string that begins (after blanks) with one of libpq's keywords
+// (in any case) and "=".
 bool is_postgres_conninfo(std::string_view url);
 
-// One password of a connection string: where it stands, the keyword that
-// gave it ("password" for a URI's user part), and its value as meant (a
-// URI's percent-encoding decoded, a quoted value unquoted).
+// Whether the values of libpq's `keyword` (in lower case) are secrets:
+// password, sslpassword, and the client's own secrets of OAuth and SCRAM.
+bool is_secret_keyword(std::string_view keyword);
+
+// One password (or other secret) of a connection string: where it stands,
+// the keyword that gave it in lower case ("password" for a URI's user
+// part), and its value as meant (a URI's percent-encoding decoded, a quoted
+// value unquoted).
 struct PasswordSpan {
   size_t at = 0;
   size_t size = 0;

@@ -29,6 +29,8 @@ TEST(Conninfo, WhichFormsNameAPostgresqlServer) {
       {"sqlite:///var/lib/dunmaris.db", false},
       {"postgresql:/db/dunmaris", false},  // no URI libpq takes: a file name
       {"=db", false},
+      {"notes=1.db", false},  // no keyword of libpq's
+      {"HOST=db", true},      // one, in another case: libpq says what is wrong
       {"", false},
   };
   for (const auto& [url, pg] : cases) EXPECT_EQ(is_postgres_conninfo(url), pg) << url;
@@ -46,12 +48,16 @@ TEST(Conninfo, EveryPasswordIsMaskedInEveryForm) {
       {"postgres://clerk:p@ss@db/dunmaris", "postgres://clerk:***@db/dunmaris"},
       {"postgresql://clerk:a#b@host/db?sslmode=require",
        "postgresql://clerk:***@host/db?sslmode=require"},
+      {"postgresql://clerk:a?b=c@host/db?sslmode=require",
+       "postgresql://clerk:***@host/db?sslmode=require"},  // libpq reads this one whole
       {"postgresql://clerk:@host/db", "postgresql://clerk:@host/db"},
       // An "@" in a parameter is no end of a user part.
       {"postgresql://clerk@h:5432/db?user=a@b", "postgresql://clerk@h:5432/db?user=a@b"},
       {"postgresql://h/db?user=a@b&password=x%26y", "postgresql://h/db?user=a@b&password=***"},
       {"postgresql://h/db?password=ab&cd&sslmode=require",
        "postgresql://h/db?password=***&sslmode=require"},
+      {"postgresql://h/db?password=ab&cd=1&sslmode=require",
+       "postgresql://h/db?password=***&sslmode=require"},  // "cd" is no keyword
       {"postgresql://u:pw@h/db?password=pw2", "postgresql://u:***@h/db?password=***"},
       // libpq's key=value form.
       {"host=127.0.0.1 dbname=dunmaris user=clerk password=S3cret",
@@ -61,6 +67,8 @@ TEST(Conninfo, EveryPasswordIsMaskedInEveryForm) {
       {"host=x password=abc def port=5", "host=x password=*** port=5"},
       {"host=x password=a\\ b", "host=x password=***"},
       {"host=x sslpassword=k3y", "host=x sslpassword=***"},
+      {"host=x oauth_client_secret=k3y port=5", "host=x oauth_client_secret=*** port=5"},
+      {"host=x password=ab cd=1 port=5", "host=x password=*** port=5"},
       {"host=x PASSWORD=S3cret", "host=x PASSWORD=***"},
       {"host=x:y@z dbname=d", "host=x:y@z dbname=d"},
       // Mistyped URIs, taken for file names, all the same.
@@ -123,6 +131,9 @@ TEST(Conninfo, FailedConnectionsShowNoPasswordInAnyForm) {
        "password=***: ",
        {"cd9"}},
       {"host=127.0.0.1 port=1 password=abc def9", "host=127.0.0.1 port=1 password=***: ", {"def9"}},
+      {"postgresql://clerk:a?b=c9@127.0.0.1:1/dunmaris",
+       "postgresql://clerk:***@127.0.0.1:1/dunmaris: ",
+       {"a?b=c9", "c9"}},
       {"postgresql:/clerk:S3cret@127.0.0.1:1/dunmaris",
        "database not found: postgresql:/clerk:***@127.0.0.1:1/dunmaris",
        {"S3cret"},

@@ -1052,23 +1052,28 @@ std::unique_ptr<Backend> open_postgres(const std::string& url, const std::string
   // URI's) would send the rest of it on as a host, a port or a database:
   // said here, before any of that is tried.
   const std::vector<PasswordSpan> spans = password_spans(url);
-  bool read_as_written = true;
-  for (const std::string_view key : {"password", "sslpassword"}) {
-    const std::string* read = nullptr;
-    for (size_t i = 0; i < server->keys.size(); ++i)
-      if (server->keys[i] == key) read = &server->values[i];
+  bool password_read = false, read_as_written = true;
+  for (size_t i = 0; i < server->keys.size(); ++i) {
+    const std::string& key = server->keys[i];
+    if (!is_secret_keyword(key)) continue;
+    const std::string& read = server->values[i];
     bool written = false, as_written = false;
     for (const PasswordSpan& p : spans) {
       if (p.keyword != key) continue;
       written = true;
-      as_written = as_written || (read && p.value == *read);
+      as_written = as_written || p.value == read;
     }
-    if (read && (as_written || !written))
-      server->secrets.add(*read);
-    else if (read)
-      server->secrets.add_piece(*read);
-    if (key == "password" && written && !as_written) read_as_written = false;
+    if (as_written || !written)
+      server->secrets.add(read);
+    else
+      server->secrets.add_piece(read);
+    if (key == "password") {
+      password_read = true;
+      read_as_written = as_written || !written;
+    }
   }
+  for (const PasswordSpan& p : spans)
+    if (p.keyword == "password" && !password_read) read_as_written = false;
   if (!read_as_written)
     return refuse(
         "the password is not read as it is written: in a URI write each / ? # @ in it as %2F "
