@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "error/errorlog.h"
+#include "support/file_text.h"
 
 namespace rt {
 namespace {
@@ -53,11 +51,9 @@ TEST(ErrorCheckDeathTest, EndsProcessAndLogs) {
         error_check();
       },
       testing::ExitedWithCode(1), "terminal restored\n.*status -206. no such table: rs_pump");
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_NE(ss.str().find("status -206. no such table: rs_pump"), std::string::npos) << ss.str();
-  EXPECT_EQ(ss.str()[2], '/') << "entries begin with the date: " << ss.str();
+  const std::string logged = testfiles::file_text(path);
+  EXPECT_NE(logged.find("status -206. no such table: rs_pump"), std::string::npos) << logged;
+  EXPECT_EQ(logged[2], '/') << "entries begin with the date: " << logged;
   unlink(path);
 }
 
@@ -83,11 +79,8 @@ TEST(ErrorCheckDeathTest, AnExceptionAtTheEntryIsLoggedAndEndsTheProgram) {
       testing::ExitedWithCode(1),
       "terminal restored\nProgram stopped in module check_test at line [0-9]+: status -3004. "
       "Unexpected error: std::get: wrong index for variant");
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_NE(ss.str().find("status -3004. Unexpected error: std::get"), std::string::npos)
-      << ss.str();
+  const std::string logged = testfiles::file_text(path);
+  EXPECT_NE(logged.find("status -3004. Unexpected error: std::get"), std::string::npos) << logged;
   unlink(path);
 
   FaultTrap trap;

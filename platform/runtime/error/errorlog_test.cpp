@@ -11,19 +11,14 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "clock/clock.h"
+#include "support/file_text.h"
 
 namespace rt {
 namespace {
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testfiles::file_text;
 
 class ErrorLogTest : public ::testing::Test {
  protected:
@@ -65,14 +60,14 @@ TEST_F(ErrorLogTest, EntriesAreDatedFromTheRuntimeClock) {
   set_clock([] { return ch::sys_days{ch::year{2027} / 1 / 5} + ch::hours{9}; });
   errorlog("done");
   EXPECT_EQ(errors_logged(), 1);
-  EXPECT_EQ(contents(path_),
+  EXPECT_EQ(file_text(path_),
             "12/18/2026 15:20:42  connected\n"
             "12/18/2026 15:20:42  Program stopped in module m at line 3: status -206.\n"
             "01/05/2027 09:00:00  done\n");
   stoplog();
   EXPECT_FALSE(log_started());
   errorlog("after the log is stopped");
-  EXPECT_EQ(contents(path_).find("after"), std::string::npos);
+  EXPECT_EQ(file_text(path_).find("after"), std::string::npos);
 }
 
 TEST_F(ErrorLogTest, ALogIsAppendedToAndMadePrivate) {
@@ -80,8 +75,8 @@ TEST_F(ErrorLogTest, ALogIsAppendedToAndMadePrivate) {
   ::chmod(path_.c_str(), 0644);
   ASSERT_EQ(startlog(path_), 0);
   errorlog("this run");
-  EXPECT_EQ(contents(path_).rfind("an earlier run\n", 0), 0u) << contents(path_);
-  EXPECT_NE(contents(path_).find("  this run\n"), std::string::npos) << contents(path_);
+  EXPECT_EQ(file_text(path_).rfind("an earlier run\n", 0), 0u) << file_text(path_);
+  EXPECT_NE(file_text(path_).find("  this run\n"), std::string::npos) << file_text(path_);
   ::unlink(path_.c_str());
   stoplog();
   ASSERT_EQ(startlog(path_), 0);  // made anew

@@ -11,19 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "error/errorlog.h"
+#include "support/file_text.h"
 
 namespace rt {
 namespace {
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testfiles::file_text;
 
 bool exists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
@@ -87,7 +82,7 @@ TEST_F(SignalsTest, TheSignalIsWrittenIntoTheLogAndTheFilesGo) {
     EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == c.sig) << c.entry << ": status " << st;
     EXPECT_FALSE(exists(temporary)) << c.entry;
     EXPECT_TRUE(exists(kept)) << c.entry;
-    const std::string logged = contents(log);
+    const std::string logged = file_text(log);
     std::smatch m;
     ASSERT_TRUE(
         std::regex_match(logged, m,

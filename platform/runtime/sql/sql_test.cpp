@@ -180,6 +180,19 @@ class Sql : public testing::TestWithParam<Backend> {
     return out;
   }
 
+  // The statements of a transaction that holds the table's write lock.
+  std::vector<std::string> table_lock() const {
+    return postgres() ? std::vector<std::string>{"BEGIN", "LOCK TABLE pump IN EXCLUSIVE MODE"}
+                      : std::vector<std::string>{"BEGIN IMMEDIATE"};
+  }
+  // The other user's transaction takes the table's write lock and inserts
+  // pump 1/1, and holds on.
+  void other_holds_the_table(sql::Backend& other) {
+    for (const std::string& text : table_lock())
+      ASSERT_EQ(run(other, text), 0) << other.last_message();
+    ASSERT_EQ(run(other, "INSERT INTO pump VALUES (1, 1, 'REG', 'theirs')"), 0);
+  }
+
   // A connection of its own to the same database, as another user would have.
   std::unique_ptr<sql::Backend> other_user() {
     Status s = 0;
@@ -1057,11 +1070,7 @@ TEST_P(Sql, SecondUserWaitsForTheLockInsteadOfFailing) {
   auto other = other_user();
   ASSERT_NE(other, nullptr);
   // The other user's transaction holds the table's write lock.
-  const std::vector<std::string> lock =
-      postgres() ? std::vector<std::string>{"BEGIN", "LOCK TABLE pump IN EXCLUSIVE MODE"}
-                 : std::vector<std::string>{"BEGIN IMMEDIATE"};
-  for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
-  ASSERT_EQ(run(*other, "INSERT INTO pump VALUES (1, 1, 'REG', 'theirs')"), 0);
+  ASSERT_NO_FATAL_FAILURE(other_holds_the_table(*other));
   // It commits once our insert has waited for it a second.
   Holder holder(*other, "COMMIT", &watch);
   Status s = try_execute("INSERT INTO pump VALUES (1, 2, 'REG', 'ours')");
@@ -1072,7 +1081,8 @@ TEST_P(Sql, SecondUserWaitsForTheLockInsteadOfFailing) {
 
   if (postgres()) {
     // A session told not to wait long gets the lock's status.
-    for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
+    for (const std::string& text : table_lock())
+      ASSERT_EQ(run(*other, text), 0) << other->last_message();
     ASSERT_EQ(try_execute("SET lock_timeout = '100ms'"), 0) << sqlca.sqlerrm;
     EXPECT_EQ(try_execute("INSERT INTO pump VALUES (1, 3, 'REG', 'ours')"), err::kLocked);
     EXPECT_EQ(sqlca.sqlerrm, "canceling statement due to lock timeout");
@@ -1093,11 +1103,7 @@ TEST_P(Sql, ANoticeThatStopsTheProgramLeavesTheConnectionWorking) {
   db_.connect();  // the bound takes effect at the connect
   auto other = other_user();
   ASSERT_NE(other, nullptr);
-  const std::vector<std::string> lock =
-      postgres() ? std::vector<std::string>{"BEGIN", "LOCK TABLE pump IN EXCLUSIVE MODE"}
-                 : std::vector<std::string>{"BEGIN IMMEDIATE"};
-  for (const std::string& text : lock) ASSERT_EQ(run(*other, text), 0) << other->last_message();
-  ASSERT_EQ(run(*other, "INSERT INTO pump VALUES (1, 1, 'REG', 'theirs')"), 0);
+  ASSERT_NO_FATAL_FAILURE(other_holds_the_table(*other));
   {
     FaultTrap trap;
     auto watching = on_lock_wait([](bool waiting) {
