@@ -9,6 +9,7 @@
 //   rx_shell                       the output of a shell command
 //   output_report                  View, Print or Save a finished report
 //   save_report                    a copy of a finished report, as text or PDF
+//   os_user                        who runs the program
 //
 // Routines take their arguments by value and give back at most one value.
 #pragma once
@@ -103,5 +104,10 @@ bool is_pdf_path(const std::string& path);
 // A path as the full path it names from the current directory, to say where
 // a file went.
 std::string full_path(const std::string& path);
+
+// The operating-system user running the program, by its effective user id:
+// its name, or its number when the system has none for it. For the records
+// that name who wrote something (the pump history, the register of filings).
+const rt::Char<32>& os_user();
 
 }  // namespace site

@@ -5,13 +5,11 @@
 // value before and after. The time is the database's own (the column's
 // default). The callers write them in the transaction of the write itself
 // and test each outcome.
-#include <pwd.h>
-#include <unistd.h>
-
 #include <string>
 #include <string_view>
 
 #include "dispmnt.h"
+#include "site/site.h"
 #include "sql/sql.h"
 
 namespace dispmnt {
@@ -20,16 +18,6 @@ namespace {
 constexpr std::string_view kInsert =
     "INSERT INTO rs_pump_audit (rspa_db_user, rspa_os_user, rspa_prft_ctr, rspa_pumpnum, "
     "rspa_action, rspa_column, rspa_old_value, rspa_new_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-
-// The user the program runs as, by its effective user id; the number when
-// the system has no name for it.
-const rt::Char<32>& os_user() {
-  static const rt::Char<32> user = [] {
-    const passwd* pw = getpwuid(geteuid());
-    return rt::Char<32>(pw ? std::string(pw->pw_name) : std::to_string(geteuid()));
-  }();
-  return user;
-}
 
 // A value as the history keeps it: its text without trailing blanks, NULL
 // for NULL.
@@ -44,7 +32,7 @@ rt::Status history_row(const RsPump& pump, std::string_view action, const rt::Ch
   rt::Char<63> db_user;
   if (std::string u = rt::database_user(); !u.empty()) db_user = u;
   rt::Char<6> what = action;
-  return rt::try_execute(kInsert, rt::args(db_user, os_user(), pump.rspf_prft_ctr,
+  return rt::try_execute(kInsert, rt::args(db_user, site::os_user(), pump.rspf_prft_ctr,
                                            pump.rspf_pumpnum, what, column, old_value, new_value));
 }
 

@@ -248,6 +248,10 @@ std::string database_user() {
   return conn().backend ? conn().backend->user() : std::string();
 }
 
+bool table_exists(std::string_view table) {
+  return conn().backend && conn().backend->table_exists(std::string(table));
+}
+
 sql::Backend& backend() {
   assert(conn().backend && "backend() without a connection");
   return *conn().backend;

@@ -69,6 +69,9 @@ std::string connection_description();
 // session user); empty for an SQLite file, which has no users, and when not
 // connected.
 std::string database_user();
+// Whether the current database holds the table (false when not connected):
+// a program that writes a table a database made before it lacks can say so.
+bool table_exists(std::string_view table);
 sql::Backend& backend();  // precondition: connected()
 // Statements the current connection has prepared so far (a statement text run
 // again from the cache does not count).
