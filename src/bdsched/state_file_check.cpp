@@ -102,9 +102,7 @@ int number_of(std::string_view s) {
 }
 
 std::optional<rt::CalendarDate> mmddyyyy(std::string_view s) {
-  if (s.size() != 8 || !all_digits(s)) return std::nullopt;
-  return rt::CalendarDate::from_ymd(number_of(s.substr(4)), number_of(s.substr(0, 2)),
-                                    number_of(s.substr(2, 2)));
+  return state_date(s);
 }
 
 // Gallons as field 33 holds them: a whole number of at most nine

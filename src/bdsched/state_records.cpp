@@ -124,4 +124,15 @@ size_t first_unprintable(std::string_view text) {
   return std::string_view::npos;
 }
 
+std::optional<rt::CalendarDate> state_date(std::string_view s) {
+  if (s.size() != 8) return std::nullopt;
+  int v[8];
+  for (size_t i = 0; i < 8; ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    v[i] = s[i] - '0';
+  }
+  return rt::CalendarDate::from_ymd(v[4] * 1000 + v[5] * 100 + v[6] * 10 + v[7], v[0] * 10 + v[1],
+                                    v[2] * 10 + v[3]);
+}
+
 }  // namespace bdsched

@@ -16,9 +16,12 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "value/calendar.h"
 
 namespace bdsched {
 
@@ -76,5 +79,9 @@ void split_state_fields(std::string_view line, std::vector<std::string_view>& f)
 // Where the first character outside printable ASCII stands in `text`, or
 // std::string_view::npos when there is none.
 size_t first_unprintable(std::string_view text);
+
+// A date as the records write it (mmddyyyy, eight digits); none when the
+// text is no such date.
+std::optional<rt::CalendarDate> state_date(std::string_view mmddyyyy);
 
 }  // namespace bdsched
