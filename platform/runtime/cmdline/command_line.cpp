@@ -22,6 +22,12 @@ std::string left_column(const CommandOption& o) {
   return o.name + (o.value_optional ? " [" + o.value_name + "]" : " " + o.value_name);
 }
 
+// " needs a value (DATE)", " needs 2 values (OLD NEW)".
+std::string needs(const CommandOption& o) {
+  return (o.values > 1 ? " needs " + std::to_string(o.values) + " values (" : " needs a value (") +
+         o.value_name + ")";
+}
+
 const CommandOption* find_option(const CommandLine& cl, std::string_view name) {
   for (const CommandOption& o : cl.options)
     if (o.name == name) return &o;
@@ -118,11 +124,21 @@ std::optional<int> read_command_line(const CommandLine& cl, int argc, const char
       // --schedule x" is a forgotten value, not a file named "--schedule".
       value = argv[++i];
     } else if (!o->value_optional) {
-      return usage_error(cl, o->name + " needs a value (" + o->value_name + ")", err);
+      return usage_error(cl, o->name + needs(*o), err);
     }
     if (o->take) {
       std::string fault = o->take(value);
       if (!fault.empty()) return usage_error(cl, fault, err);
+    }
+    // The further values, each the next argument.
+    for (int k = 1; k < o->values; ++k) {
+      if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--"))
+        return usage_error(cl, o->name + needs(*o), err);
+      value = argv[++i];
+      if (o->take) {
+        std::string fault = o->take(value);
+        if (!fault.empty()) return usage_error(cl, fault, err);
+      }
     }
   }
   return std::nullopt;

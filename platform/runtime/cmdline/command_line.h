@@ -39,6 +39,9 @@ struct CommandOption {
   // The value may be left out ("--check" as well as "--check FILE"); take()
   // then gets "". Shown as "--check [FILE]".
   bool value_optional = false;
+  // How many values the option takes, one argument each ("--compare OLD
+  // NEW": 2, with value_name "OLD NEW"); take() gets each in turn.
+  int values = 1;
 };
 
 struct CommandLine {

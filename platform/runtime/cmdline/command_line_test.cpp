@@ -15,6 +15,7 @@ struct Fixture {
   std::vector<std::string> dates;
   std::string code;
   std::vector<std::string> checks;
+  std::vector<std::string> pair;
   rt::CommandLine cl;
 
   Fixture() {
@@ -56,6 +57,15 @@ struct Fixture {
              },
          .repeatable = true,
          .value_optional = true},
+        {.name = "--pair",
+         .value_name = "OLD NEW",
+         .help = "two values",
+         .take =
+             [this](std::string_view v) {
+               pair.emplace_back(v);
+               return v == "bad" ? std::string("\"bad\" is no file") : std::string();
+             },
+         .values = 2},
     };
   }
 };
@@ -95,6 +105,11 @@ TEST(CommandLine, UsageErrorsAreOneLineAndExitTwo) {
       {{"--code", "a", "--code", "b"}, "prog: --code is given more than once"},
       {{"--code", "bad"}, "prog: code \"bad\" is not a code"},
       {{"--flag", "extra"}, "prog: unexpected argument \"extra\""},
+      {{"--pair"}, "prog: --pair needs 2 values (OLD NEW)"},
+      {{"--pair", "a"}, "prog: --pair needs 2 values (OLD NEW)"},
+      {{"--pair", "a", "--flag"}, "prog: --pair needs 2 values (OLD NEW)"},
+      {{"--pair", "a", "bad"}, "prog: \"bad\" is no file"},
+      {{"--pair", "a", "b", "c"}, "prog: unexpected argument \"c\""},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -127,6 +142,16 @@ TEST(CommandLine, OptionsAreTakenInBothForms) {
   EXPECT_EQ(r.done, std::nullopt) << r.err;
   EXPECT_EQ(optional.checks, (std::vector<std::string>{"a", "", "b", ""}));
   EXPECT_TRUE(optional.flag);
+
+  // An option of two values takes the next two arguments, the first also
+  // after "=".
+  for (std::vector<const char*> args : {std::vector<const char*>{"--pair", "old", "new", "--flag"},
+                                        std::vector<const char*>{"--pair=old", "new"}}) {
+    Fixture two;
+    r = run(two, args);
+    EXPECT_EQ(r.done, std::nullopt) << r.err;
+    EXPECT_EQ(two.pair, (std::vector<std::string>{"old", "new"}));
+  }
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
@@ -159,6 +184,7 @@ TEST(CommandLine, HelpListsEveryOptionInAColumn) {
             "                  second line\n"
             "  --code X        a code\n"
             "  --check [FILE]  a value that may be left out\n"
+            "  --pair OLD NEW  two values\n"
             "  --help          show this text and exit\n"
             "  --version       show the version and exit\n");
 
