@@ -105,18 +105,8 @@ std::optional<rt::CalendarDate> mmddyyyy(std::string_view s) {
   return state_date(s);
 }
 
-// Gallons as field 33 holds them: a whole number of at most nine
-// characters (the width of the layout's masks), "-" before the digits of one
-// below zero; the empty field of a retail purchase or a sale is zero.
 std::optional<long long> gallons_of(std::string_view s) {
-  if (s.empty()) return 0;
-  if (s.size() > 9) return std::nullopt;
-  bool negative = s[0] == '-';
-  std::string_view digits = negative ? s.substr(1) : s;
-  if (!all_digits(digits)) return std::nullopt;
-  long long v = 0;
-  for (char c : digits) v = v * 10 + (c - '0');
-  return negative ? -v : v;
+  return state_gallons(s);
 }
 
 bool one_of(std::string_view v, std::initializer_list<std::string_view> set) {
@@ -305,18 +295,6 @@ void check_record(const Record& r, FileState& file, StateFileCheck& c) {
   }
 }
 
-void add_to_totals(const Record& r, std::map<std::pair<std::string, std::string>, CodeTotal>& t) {
-  if (!r.complete()) return;
-  CodeTotal& ct = t[{std::string(r.f[6]), std::string(r.f[7])}];
-  ct.schedule = r.f[6];
-  ct.product = r.f[7];
-  ++ct.records;
-  if (auto g = gallons_of(r.f[33]))
-    ct.gallons += *g;
-  else
-    ++ct.unreadable;
-}
-
 std::string plain(const rt::Numeric& n, const char* mask) {
   std::string s = rt::format(n, mask);
   return s.substr(std::min(s.find_first_not_of(' '), s.size()));
@@ -348,7 +326,7 @@ void reconcile(const std::string& label, std::initializer_list<std::string_view>
     const rt::Number d = rt::Number::sub(rt::Number(rc.file_gallons), printed.get()).value();
     rc.difference = d;
     rc.explained = (d.is_negative() ? d.negated() : d) <= allowed;
-    why = "the state file's " + plain(rt::Numeric(rt::Number(rc.file_gallons)), kWhole) +
+    why = "the state file's " + gallons_text(rc.file_gallons) +
           " gallons and the printed schedule's " + plain(rt::Numeric(printed), kCents) +
           " differ by " + plain(rt::Numeric(d), kCents) + ", more than the rounding of " +
           std::to_string(rc.records) + " records can explain (" +
@@ -394,6 +372,28 @@ std::string padded(std::string s, size_t width, bool right = false) {
 
 }  // namespace
 
+void CodeTotals::add(const StateRecord& r) {
+  if (!r.complete()) return;
+  CodeTotal& ct = t_[{std::string(r.f[6]), std::string(r.f[7])}];
+  ct.schedule = r.f[6];
+  ct.product = r.f[7];
+  ++ct.records;
+  if (auto g = gallons_of(r.f[33]))
+    ct.gallons += *g;
+  else
+    ++ct.unreadable;
+}
+
+std::vector<CodeTotal> CodeTotals::list() const {
+  std::vector<CodeTotal> out;
+  for (const auto& [key, t] : t_) out.push_back(t);
+  return out;
+}
+
+std::string gallons_text(long long gallons) {
+  return plain(rt::Numeric(rt::Number(gallons)), kWhole);
+}
+
 const char* state_field_name(int n) {
   return n >= 0 && n <= kFields ? kFieldNames[n] : "";
 }
@@ -412,7 +412,7 @@ class StateFileChecker {
   void record(const Record& r) {
     c_.records = r.line;
     check_record(r, file_, c_);
-    add_to_totals(r, totals_);
+    totals_.add(r);
   }
 
   StateFileCheck finish(const std::optional<ScheduleTotals>& schedule) && {
@@ -422,7 +422,7 @@ class StateFileChecker {
                              .severity = kError,
                              .value = "",
                              .wrong = "is missing: the file holds no record"});
-    for (auto& [key, t] : totals_) c_.totals.push_back(t);
+    c_.totals = totals_.list();
     if (schedule) {
       reconcile("Total Purchases:", {"1", "2B"}, schedule->purchases, c_);
       reconcile("Total Sales:", {"5", "6F"}, schedule->sales, c_);
@@ -439,7 +439,7 @@ class StateFileChecker {
  private:
   StateFileCheck c_;
   FileState file_;
-  std::map<std::pair<std::string, std::string>, CodeTotal> totals_;
+  CodeTotals totals_;
 };
 
 StateFileCheck unreadable(const std::string& path, const std::string& why) {
@@ -522,8 +522,7 @@ void write_check_report(const StateFileCheck& c, std::ostream& out) {
   out << "Schedule  Product   Records          Gallons\n";
   for (const CodeTotal& t : c.totals) {
     out << padded(code_shown(t.schedule), 10) << padded(code_shown(t.product), 10)
-        << padded(std::to_string(t.records), 7, true)
-        << padded(plain(rt::Numeric(rt::Number(t.gallons)), kWhole), 17, true);
+        << padded(std::to_string(t.records), 7, true) << padded(gallons_text(t.gallons), 17, true);
     if (t.unreadable)
       out << "   (" << t.unreadable << (t.unreadable == 1 ? " record" : " records")
           << " without a number of gallons left out)";
@@ -538,8 +537,7 @@ void write_check_report(const StateFileCheck& c, std::ostream& out) {
   out << "                    State file  Printed schedule      Difference    Rounding allows\n";
   for (const Reconciliation& r : c.reconciliations) {
     const rt::Numeric allowed(rt::Number::from_parts(r.records * 5, 1));
-    out << padded(r.label, 17)
-        << padded(plain(rt::Numeric(rt::Number(r.file_gallons)), kWhole), 13, true)
+    out << padded(r.label, 17) << padded(gallons_text(r.file_gallons), 13, true)
         << padded(r.printed.is_null() ? "(blank)" : plain(rt::Numeric(r.printed), kCents), 18, true)
         << padded(r.printed.is_null() ? "" : plain(r.difference, kCents), 16, true)
         << padded(plain(allowed, kCents), 19, true) << (r.explained ? "" : "   TOO LARGE") << "\n";

@@ -11,11 +11,13 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bdsched/state_records.h"
 #include "value/value.h"
 
 namespace bdsched {
@@ -50,6 +52,22 @@ struct CodeTotal {
   long long gallons = 0;  // the sum of the whole gallons the records carry
   long unreadable = 0;    // records whose gallons are no number (left out of the sum)
 };
+
+// Records summed by schedule code and product code, as the check's totals
+// sum them: records of 35 fields only, gallons that are no number counted
+// apart.
+class CodeTotals {
+ public:
+  void add(const StateRecord& r);
+  // By schedule code, then product code.
+  std::vector<CodeTotal> list() const;
+
+ private:
+  std::map<std::pair<std::string, std::string>, CodeTotal> t_;
+};
+
+// Whole gallons as the reports show them: "25,500", "-101".
+std::string gallons_text(long long gallons);
 
 // A total of the file set beside the printed schedule's.
 struct Reconciliation {

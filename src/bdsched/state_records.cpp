@@ -135,4 +135,18 @@ std::optional<rt::CalendarDate> state_date(std::string_view s) {
                                     v[2] * 10 + v[3]);
 }
 
+std::optional<long long> state_gallons(std::string_view s) {
+  if (s.empty()) return 0;
+  if (s.size() > 9) return std::nullopt;
+  const bool negative = s[0] == '-';
+  const std::string_view digits = negative ? s.substr(1) : s;
+  if (digits.empty()) return std::nullopt;
+  long long v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return negative ? -v : v;
+}
+
 }  // namespace bdsched

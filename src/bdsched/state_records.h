@@ -84,4 +84,10 @@ size_t first_unprintable(std::string_view text);
 // text is no such date.
 std::optional<rt::CalendarDate> state_date(std::string_view mmddyyyy);
 
+// Gallons as field 33 holds them: a whole number of at most nine
+// characters (the width of the layout's masks), "-" before the digits of one
+// below zero; the empty field of a retail purchase or a sale is zero. None
+// when the field holds anything else.
+std::optional<long long> state_gallons(std::string_view field);
+
 }  // namespace bdsched
