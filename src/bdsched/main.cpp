@@ -1,12 +1,16 @@
 // Program entry of bdsched, the Michigan blender schedule: reads the command
-// line, then checks a state file (--check FILE), or runs unattended with the
+// line, then checks a state file (--check FILE), compares two (--compare),
+// lists the register of filings (--filings), or runs unattended with the
 // parameters it gives, or, with no arguments, starts the error log,
 // connects to the database, sets the screen options, defers the interrupt
 // key and runs the driver.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bdsched/bdsched.h"
+#include "bdsched/compare_filings.h"
+#include "bdsched/filings_list.h"
 #include "bdsched/state_file_check.h"
 #include "bdsched/unattended.h"
 #include "cmdline/command_line.h"
@@ -17,14 +21,25 @@
 
 namespace {
 
+// What the options that stand alone take: the check of a file, the
+// comparison of two, the list of the register.
+struct Commands {
+  std::optional<std::string> check;
+  std::vector<std::string> compare;
+  bool filings = false;
+  std::optional<rt::Date> period;
+  bool stand_alone() const { return !compare.empty() || filings || period; }
+};
+
 // The program's options, one entry each; without arguments the program is
-// the interactive one. What the options take goes into `check` and `job`.
-rt::CommandLine command_line(std::optional<std::string>& check, bdsched::Unattended& job) {
+// the interactive one. What the options take goes into `asked` and `job`.
+rt::CommandLine command_line(Commands& asked, bdsched::Unattended& job) {
+  std::optional<std::string>& check = asked.check;
   return {
       .program = "bdsched",
       .usage = {"",
                 "--from DATE --to DATE --products CODES --state PATH [--schedule FILE] [--check]",
-                "--check FILE"},
+                "--check FILE", "--compare OLD NEW", "--filings [--period MM/YYYY]"},
       .about =
           "Produces the Michigan Blender Schedule of Sales and Purchases for biodiesel\n"
           "blends from database dunmaris: the printed landscape schedule, offered\n"
@@ -70,6 +85,37 @@ rt::CommandLine command_line(std::optional<std::string>& check, bdsched::Unatten
                      return std::string();
                    },
                .value_optional = true},
+              {.name = "--compare",
+               .value_name = "OLD NEW",
+               .help = "compare two state files (two filings of a period, e.g. two copies\n"
+                       "of the archive): the records added, removed and changed, then the\n"
+                       "totals per schedule and product code before and after; exit\n"
+                       "status 0 when they hold the same records, 1 when they differ, 2\n"
+                       "when either is no state file",
+               .take =
+                   [&](std::string_view file) {
+                     asked.compare.emplace_back(file);
+                     return std::string();
+                   },
+               .values = 2},
+              {.name = "--filings",
+               .help = "list the register of filings, newest first, with whether each\n"
+                       "state file is still the one filed",
+               .take =
+                   [&](std::string_view) {
+                     asked.filings = true;
+                     return std::string();
+                   }},
+              {.name = "--period",
+               .value_name = "MM/YYYY",
+               .help = "with --filings: only the filings of that month",
+               .take =
+                   [&](std::string_view v) {
+                     rt::Date month;
+                     std::string fault = bdsched::take_period(v, month);
+                     if (fault.empty()) asked.period = month;
+                     return fault;
+                   }},
           },
       .more =
           "Settings:\n"
@@ -93,10 +139,20 @@ rt::CommandLine command_line(std::optional<std::string>& check, bdsched::Unatten
 }  // namespace
 
 int main(int argc, char** argv) try {
-  std::optional<std::string> check;
+  Commands asked;
+  std::optional<std::string>& check = asked.check;
   bdsched::Unattended job;
-  const rt::CommandLine cl = command_line(check, job);
+  const rt::CommandLine cl = command_line(asked, job);
   if (std::optional<int> done = rt::read_command_line(cl, argc, argv)) return *done;
+  if (asked.stand_alone()) {
+    if (check || job.asked() || (!asked.compare.empty() && (asked.filings || asked.period)))
+      return rt::usage_error(cl, asked.compare.empty()
+                                     ? "--filings stands alone, with --period at most"
+                                     : "--compare OLD NEW stands alone");
+    if (!asked.compare.empty()) return bdsched::compare_command(asked.compare[0], asked.compare[1]);
+    if (!asked.filings) return rt::usage_error(cl, "--period goes with --filings");
+    return bdsched::filings_command(asked.period);
+  }
   if (check && job.asked()) {
     if (!check->empty())
       return rt::usage_error(cl,

@@ -1,0 +1,216 @@
+// The built bdsched's commands for filings: --compare of two state files
+// (exit status 0, 1 or 2), in bounded memory whatever the files hold (a
+// line of 100 MB, 100 MB of random bytes, four million empty lines, two
+// months larger than the memory it may take), and --filings of the register
+// (exit status 0, or 1 on a database without it); the command lines they
+// cannot run with.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tmuxtest::output_of;
+using tmuxtest::sh_quoted;
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+const std::string kRecord =
+    "MI*A*O*BL*11302026*1*160**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
+    "Wolverine Tank Lines Inc*381234567*410001*11032026*J_***Holland*MI*******Holland*MI****"
+    "5600**20270105000000\n";
+
+class FilingsProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("DUNMARIS_BIN_DIR");
+    ASSERT_TRUE(bin && *bin) << "DUNMARIS_BIN_DIR names the built programs";
+    bin_ = bin;
+    std::string pattern = ::testing::TempDir() + "bdsf_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::create_directories(dir_ + "/home");
+    env_ = "HOME=" + dir_ + "/home DATABASE_URL=" + dir_ + "/dunmaris.db TMPDIR=" + dir_;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::string file(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // Runs bdsched with `args` (words for sh), under `limit` (prlimit's
+  // options) when given.
+  Ran bdsched(const std::string& args, const std::string& limit = "") {
+    const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
+    std::string cmd = "env " + env_ + " " + (limit.empty() ? "" : "prlimit " + limit + " ") + bin_ +
+                      "/bdsched " + args + " >" + out + " 2>" + err + " </dev/null";
+    Ran r;
+    int st = std::system(("sh -c " + sh_quoted(cmd)).c_str());
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = output_of("cat " + sh_quoted(out));
+    r.err = output_of("cat " + sh_quoted(err));
+    return r;
+  }
+
+  std::string bin_, dir_, env_;
+};
+
+TEST_F(FilingsProgramTest, CompareSaysWhetherTheFilesHoldTheSameRecords) {
+  const std::string a = file("a", kRecord);
+  std::string other = kRecord;
+  other.replace(other.find("5600"), 4, "5700");
+  const std::string b = file("b", other);
+  Ran same = bdsched("--compare " + a + " " + a);
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_NE(same.out.find("No record was added, removed or changed."), std::string::npos);
+  Ran differ = bdsched("--compare " + a + " " + b);
+  EXPECT_EQ(differ.status, 1) << differ.err;
+  EXPECT_NE(differ.out.find("field 33 (gallons): \"5600\" to \"5700\""), std::string::npos)
+      << differ.out;
+  EXPECT_EQ(differ.err, "");
+
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--compare " + a, "bdsched: --compare needs 2 values (OLD NEW)"},
+      {"--compare " + a + " " + b + " --filings", "bdsched: --compare OLD NEW stands alone"},
+      {"--compare " + a + " " + b + " --check " + a, "bdsched: --compare OLD NEW stands alone"},
+      {"--compare " + a + " " + dir_ + "/missing",
+       "bdsched: cannot read the state file " + dir_ + "/missing: No such file or directory"},
+      {"--compare " + file("short", "MI*A*O\n") + " " + a,
+       "bdsched: " + dir_ + "/short is not a state file: line 1 has 3 fields, not 35"},
+  };
+  for (const Case& c : cases) {
+    Ran r = bdsched(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.err.substr(0, c.says.size()), c.says) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
+}
+
+// Under a limit of 48 MB of address space, a tenth of what these files
+// would take if read whole: hostile files are one clear line and exit 2,
+// and two months larger than the limit are compared.
+TEST_F(FilingsProgramTest, CompareTakesBoundedMemoryWhateverTheFilesHold) {
+  const std::string limit = "--as=" + std::to_string(48 << 20);
+  const std::string good = file("good", kRecord);
+  {
+    std::ofstream line(dir_ + "/line", std::ios::binary);
+    const std::string stars(1 << 20, '*');
+    for (int i = 0; i < 100; ++i) line << stars;
+    line << "\n";
+    std::ofstream random(dir_ + "/random", std::ios::binary);
+    std::mt19937_64 gen(5);
+    std::string block(1 << 20, '\0');
+    for (int i = 0; i < 100; ++i) {
+      for (size_t j = 0; j < block.size(); j += 8) {
+        const unsigned long long v = gen();
+        std::memcpy(&block[j], &v, 8);
+      }
+      random << block;
+    }
+    std::ofstream empty(dir_ + "/empty-lines", std::ios::binary);
+    empty << std::string(4000000, '\n');
+  }
+  struct Case {
+    std::string file;
+    std::string says;
+  };
+  const Case cases[] = {
+      {dir_ + "/line", "line 1 is longer than any record can be"},
+      {dir_ + "/random", "line 1 "},
+      {dir_ + "/empty-lines", "line 1 has 1 fields, not 35"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& args : {good + " " + c.file, c.file + " " + good}) {
+      Ran r = bdsched("--compare " + args, limit);
+      EXPECT_EQ(r.status, 2) << args << ": " << r.err;
+      EXPECT_NE(r.err.find("bdsched: " + c.file + " is not a state file: " + c.says),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+
+  // Two months of 400,000 records, 70 MB each; the second has one more.
+  {
+    std::ofstream before(dir_ + "/before", std::ios::binary),
+        after(dir_ + "/after", std::ios::binary);
+    std::string r = kRecord;
+    const size_t doc = r.find("410001");
+    for (int i = 0; i < 400000; ++i) {
+      r.replace(doc, 6, std::to_string(100000 + (i * 7919LL) % 900000));
+      before << r;
+      after << r;
+    }
+    after << kRecord;
+  }
+  ASSERT_GT(fs::file_size(dir_ + "/before"), 60u << 20);
+  Ran r = bdsched("--compare " + dir_ + "/before " + dir_ + "/after", limit);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("1 added, 0 removed, 0 changed, 400000 the same"), std::string::npos)
+      << r.out.substr(0, 2000);
+}
+
+TEST_F(FilingsProgramTest, FilingsListTheRegisterOrSayItIsMissing) {
+  ASSERT_EQ(std::system(("env " + env_ + " " + bin_ + "/dbinit --demo >/dev/null").c_str()), 0);
+  Ran r = bdsched("--filings");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Filings of database dunmaris, newest first");
+  EXPECT_NE(r.out.find("(no filing on the register)"), std::string::npos) << r.out;
+  r = bdsched("--filings --period 11/2026");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            "Filings of database dunmaris for 11/2026, newest first");
+
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--period 11/2026", "bdsched: --period goes with --filings"},
+      {"--filings --period 2026-11", "bdsched: --period \"2026-11\" is no month"},
+      {"--filings --check x", "bdsched: --filings stands alone, with --period at most"},
+      {"--filings --from 11/01/2026", "bdsched: --filings stands alone"},
+  };
+  for (const Case& c : cases) {
+    Ran bad = bdsched(c.args);
+    EXPECT_EQ(bad.status, 2) << c.args;
+    EXPECT_EQ(bad.err.substr(0, c.says.size()), c.says) << bad.err;
+  }
+
+  // A database made before the register: exit status 1 and the way out.
+  ASSERT_EQ(std::system(("sqlite3 " + dir_ + "/dunmaris.db 'DROP TABLE bd_filing'").c_str()), 0);
+  r = bdsched("--filings");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("run dbinit --upgrade to add it"), std::string::npos) << r.err;
+  // No database at all.
+  fs::remove(dir_ + "/dunmaris.db");
+  r = bdsched("--filings");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("dbinit"), std::string::npos) << r.err;
+}
+
+}  // namespace
