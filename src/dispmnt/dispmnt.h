@@ -147,12 +147,12 @@ enum class Save { Add, Change, Delete };
 // nothing of and the user can act on: another user's lock held past the
 // wait ("Waited too long for another user; nothing was saved"), a right the
 // database user lacks or a database that takes no writes ("You may not
-// change pumps: <the database's reason>"), a rule of the table ("The
-// database refused to change this pump: <reason>"), a connection lost before
-// the commit, or during it (then the user is asked to Find the pump to see
-// whether it was saved). Any other failure goes to the standard error
-// check, with the caller's line. The caller returns, and its transaction
-// rolls back.
+// change pumps: <the database's reason>"), a rule of the table ("Not saved:
+// <the rule>"), a connection lost before the commit ("The connection to the
+// database was lost; nothing was saved"), or during it (the user is asked to
+// Find the pump to see whether it was saved). Any other failure goes to the
+// standard error check, with the caller's line. The caller returns, and its
+// transaction rolls back.
 bool save_failed(rt::Status s, Save what,
                  std::source_location loc = std::source_location::current());
 // What the check before Change or Delete writes found in the database.

@@ -9,6 +9,7 @@
 // rule of the table, a connection lost on the way) is rolled back whole
 // and said in one line; the entry stays as it was typed and the program
 // goes on. Any other failure goes to the standard error check.
+#include <exception>
 #include <string>
 
 #include "dispmnt.h"
@@ -102,7 +103,8 @@ bool save_failed(rt::Status s, Save what, std::source_location loc) {
     case rt::err::kConstraint:
     case rt::err::kUnique:
     case rt::err::kNotNull:
-      rt::error(std::string("The database refused to ") + verb(what) + " this pump: " + reason);
+      // Short, to leave the line to the rule the database names.
+      rt::error((what == Save::Delete ? "Not deleted: " : "Not saved: ") + reason);
       break;
     case rt::err::kConnectionLost:
       rt::error("The connection to the database was lost; nothing was saved");
@@ -112,10 +114,10 @@ bool save_failed(rt::Status s, Save what, std::source_location loc) {
       break;
     case rt::err::kCommitUnknown:
       rt::error(what == Save::Delete
-                    ? "The connection to the database was lost while deleting; Find the pump to "
-                      "see whether it was deleted"
-                    : "The connection to the database was lost while saving; Find the pump to "
-                      "see whether it was saved");
+                    ? "The connection was lost while deleting; Find the pump to see whether it is "
+                      "gone"
+                    : "The connection was lost while saving; Find the pump to see whether it was "
+                      "saved");
       break;
   }
   return true;
@@ -146,6 +148,18 @@ Stored pump_as_read(Save what, bool lock) {
 }
 
 void add() {
+  // An Add that the database ends halfway, when it cannot be reached (the
+  // menu then says so), leaves the pump that was current as it was.
+  struct Unwound {
+    RsPump pump = mv_rs_pump;
+    rt::Char<16> product = mv_product;
+    int exceptions = std::uncaught_exceptions();
+    ~Unwound() {
+      if (std::uncaught_exceptions() <= exceptions) return;
+      mv_rs_pump = pump;
+      mv_product = product;
+    }
+  } lv_unwound;
   rt::set_null(mv_rs_pump);
   mv_product.set_null();
   rt::clear_form();

@@ -72,9 +72,12 @@ INSERT INTO rs_pump VALUES
 
 class PumpTest : public ::testing::TestWithParam<testdb::Backend> {
  protected:
-  // `demo`: the demo month's stores and pumps instead of the fixture's.
-  explicit PumpTest(bool demo = false)
-      : db(GetParam(), demo ? testdb::Contents::Demo : testdb::Contents::Schema) {
+  // `demo`: the demo month's stores and pumps instead of the fixture's;
+  // `server`: for PostgreSQL, the server to make the database on (a
+  // PrivateServer's) instead of the shared one.
+  explicit PumpTest(bool demo = false, std::string server = "")
+      : db(GetParam(), demo ? testdb::Contents::Demo : testdb::Contents::Schema,
+           std::move(server)) {
     if (!demo) db.exec(kRows);
     prepare_run(DUNMARIS_SOURCE_DIR "/src/dispmnt/help.hlp");
   }
@@ -132,6 +135,11 @@ class PumpTest : public ::testing::TestWithParam<testdb::Backend> {
   static int pump_count() {
     rt::Integer n;
     rt::select_one("SELECT count(*) FROM rs_pump", {}, rt::into(n));
+    return int(n.get());
+  }
+  static int history_count() {
+    rt::Integer n;
+    rt::select_one("SELECT count(*) FROM rs_pump_audit", {}, rt::into(n));
     return int(n.get());
   }
   // Every column as text, "NULL" for NULL, for comparing whole rows.

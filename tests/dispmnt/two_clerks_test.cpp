@@ -452,11 +452,6 @@ TEST_P(LockWaitsTest, EveryStatementOfASaveGivesUpOnALockTheSameWay) {
       sqlite ? std::vector<std::string>{"BEGIN IMMEDIATE"}
              : std::vector<std::string>{"LOCK TABLE rs_pump IN SHARE MODE",
                                         "LOCK TABLE rs_pump_audit IN SHARE MODE"};
-  auto history_rows = [] {
-    rt::Integer n;
-    rt::select_one("SELECT count(*) FROM rs_pump_audit", {}, rt::into(n));
-    return n.get();
-  };
   const std::string pump_1_1 = row_text(*stored(1, 1));
   for (const std::string& hold : holds) {
     auto holding = [&] {
@@ -469,7 +464,7 @@ TEST_P(LockWaitsTest, EveryStatementOfASaveGivesUpOnALockTheSameWay) {
       EXPECT_EQ(error_line(), kTimedOut);
       EXPECT_EQ(row_text(*stored(1, 1)), pump_1_1);
       EXPECT_FALSE(stored(1, 9));
-      EXPECT_EQ(history_rows(), 0);
+      EXPECT_EQ(history_count(), 0);
     };
     play("f 1 Tab 1 Escape");
     vt.check(holding);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "error/check.h"
 #include "screen/screen_fixture.h"
 
 namespace rt {
@@ -132,6 +133,37 @@ TEST_F(MenuTest, ConfirmationInsideAnActionWithNoCurrent) {
   vt.keys("e");
   menu.run();
   EXPECT_EQ(log, (Log{"kept", "deleted", "kept"}));
+}
+
+// An action that meets a database that cannot be reached, in a program going
+// on without it, ends there: the windows it opened close, the database's
+// message stands on the error line, and the user may choose again or leave.
+TEST_F(MenuTest, AnActionEndedByADatabaseThatCannotBeReachedLeavesTheMenuGoingOn) {
+  struct GoingOn {
+    GoingOn() { going_on_without_database(true); }
+    ~GoingOn() { going_on_without_database(false); }
+  } going_on;
+  int tries = 0;
+  menu.option("Reach", "Reach the database", [&] {
+    ++tries;
+    open_window("w1", 1, 1, 24, 80);
+    display_at("half done", 5, 1);
+    status = sqlca.sqlcode = err::kConnect;
+    sqlca.sqlerrm = "The database cannot be reached: connection refused";
+    error_check();
+    log.push_back("not reached");
+  });
+  vt.keys("r");
+  vt.check([&] {
+    EXPECT_EQ(current_window_name(), "screen") << "the action's window is closed";
+    EXPECT_EQ(vt.line(24), "The database cannot be reached: connection refused");
+    EXPECT_EQ(vt.line(5), "");
+    EXPECT_EQ(marked(2), "Codes: Find  Add  Exit  <Reach>");
+  });
+  vt.keys("r e");  // again, then Exit
+  menu.run();
+  EXPECT_EQ(tries, 2);
+  EXPECT_EQ(log, Log{});
 }
 
 TEST_F(MenuTest, OptionsThatDoNotFitArePaged) {

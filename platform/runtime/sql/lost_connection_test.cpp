@@ -236,6 +236,17 @@ class ServerGone : public testdb::PrivateServerHolder, public LostConnection {
   ServerGone() : LostConnection(server.url()) {}
 };
 
+TEST_P(ServerGone, ARestartIsALostConnection) {
+  server.restart();
+  {
+    Transaction t(try_begin);
+    EXPECT_EQ(sqlca.sqlcode, err::kConnectionLost) << sqlca.sqlerrm;
+  }
+  EXPECT_EQ(pumps(), 3);
+  server.restart();
+  EXPECT_EQ(pumps(), 3) << sqlca.sqlerrm;
+}
+
 TEST_P(ServerGone, IsSaidAtEachStatementAndFoundAgainWhenBack) {
   server.stop();
   for (int attempt = 0; attempt < 2; ++attempt) {

@@ -104,7 +104,6 @@ namespace {
   X(PQntuples)                      \
   X(PQparamtype)                    \
   X(PQresultErrorField)             \
-  X(PQresultErrorMessage)           \
   X(PQresultStatus)                 \
   X(PQsendPrepare)                  \
   X(PQsendQueryPrepared)            \
@@ -318,8 +317,8 @@ struct Server {
   // connected again by the next statement (outside a transaction; a
   // transaction it held is over, spoilt).
   Status connection_lost(PGconn* conn, const PGresult* r = nullptr) {
-    std::string why = r ? pq->PQresultErrorMessage(r) : "";
-    if (why.empty()) why = pq->PQerrorMessage(conn);
+    const char* primary = r ? pq->PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string why = primary ? primary : pq->PQerrorMessage(conn);
     if (conn == main) {
       lost = true;
       if (transaction && !spoilt) spoilt = err::kConnectionLost;
