@@ -5,10 +5,10 @@
 --                    pumps, rs_pump, and their history, rs_pump_audit) and
 --                    bdsched's register of filings (bd_filing): everything
 --                    both programs do
---   dunmaris_reader  reads every table: bdsched's schedule and state file,
---                    dispmnt's Find, Next and Previous; dispmnt says "You may
---                    not add pumps: permission denied for table rs_pump" (and
---                    so for a change or a delete) and saves nothing
+--   dunmaris_reader  reads every table, and writes none: dispmnt's Find,
+--                    Next and Previous; dispmnt says "You may not add pumps:
+--                    permission denied for table rs_pump" (and so for a
+--                    change or a delete) and saves nothing
 --
 -- A login takes the rights of one by membership:
 --

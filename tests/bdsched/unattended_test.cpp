@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "bdsched/bdsched_fixture.h"
 #include "format/mask.h"
+#include "sql/backend.h"
 
 namespace bdsched::testing {
 namespace {
@@ -201,6 +204,64 @@ TEST_P(UnattendedRun, DefaultStateFileAndNoSchedule) {
                      " records), schedule not kept\n");
   // Two wholesale and two retail purchase records, two sales records.
   EXPECT_EQ(lines_of(db.dir() + "/blender").size(), 6u);
+}
+
+// A server lost in the middle of a run (here: the session ended while the
+// run's last select waits for another user's lock of its table) stops the
+// run in plain words, and last month's state file stays as it was.
+TEST_P(UnattendedRun, ALostServerStopsTheRunInPlainWordsAndKeepsTheOldFile) {
+  if (GetParam() != testdb::Backend::Postgres) GTEST_SKIP() << "a file has no server to lose";
+  const std::string state = db.dir() + "/unattended-state";
+  {
+    std::ofstream old(state);
+    old << "last month's filing\n";
+  }
+  // Another user holds the lock; a third connection, outside any
+  // transaction (whose view of the sessions would stay as it was), watches.
+  auto connection = [&] {
+    rt::Status s = 0;
+    std::string message;
+    auto b = rt::sql::open_backend(db.url(), "dunmaris", false, s, message);
+    EXPECT_NE(b, nullptr) << message;
+    return b;
+  };
+  auto holder = connection(), watcher = connection();
+  ASSERT_TRUE(holder && watcher);
+  auto run = [](rt::sql::Backend& b, const std::string& text) {
+    std::unique_ptr<rt::sql::BackendStatement> st;
+    std::unique_ptr<rt::sql::BackendCursor> rows;
+    rt::sql::Row row;
+    if (b.prepare(rt::sql::translate(text, b.dialect()), st) < 0 ||
+        st->open({}, rows, rt::sql::Reading::Whole) < 0 || rows->next(row) != 0)
+      return std::string();
+    return row.empty() || row[0].is_null() ? std::string() : std::to_string(row[0].as_integer());
+  };
+  run(*holder, "BEGIN");
+  run(*holder, "LOCK TABLE fm_delvr_d IN ACCESS EXCLUSIVE MODE");
+  std::thread ending([&] {
+    const std::string waiting =
+        "FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'";
+    for (int i = 0; i < 2000 && run(*watcher, "SELECT count(*) " + waiting) != "1"; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    run(*watcher, "SELECT count(pg_terminate_backend(pid)) " + waiting);
+    run(*holder, "ROLLBACK");
+  });
+  Unattended job;
+  ASSERT_EQ(job.take_from("11/01/2026"), "");
+  ASSERT_EQ(job.take_to("11/30/2026"), "");
+  ASSERT_EQ(job.take_products("B05,B20,D05,D20"), "");
+  ASSERT_EQ(job.take_state(state), "");
+  try {
+    rt::CommandLine cl{.program = "bdsched"};
+    job.run(cl);
+    ADD_FAILURE() << "the run went on without its server";
+  } catch (const rt::FaultException& e) {
+    EXPECT_EQ(e.fault.code, rt::err::kConnectionLost);
+    EXPECT_EQ(e.fault.message.rfind("The connection to the database was lost: ", 0), 0u)
+        << e.fault.message;
+  }
+  ending.join();
+  EXPECT_EQ(bytes_of(state), "last month's filing\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UnattendedRun, ::testing::ValuesIn(testdb::backends()),

@@ -3,7 +3,7 @@
 // role, on SQLite a read-only database file) finds and browses pumps, and
 // each Add, Change and Delete is one line with the database's own reason:
 // nothing stored, no history, the entry kept, the program going on. A login
-// of grants.sql's clerk role does all of it, and bdsched runs as a reader.
+// of grants.sql's clerk role does all of it, and runs bdsched.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,11 +195,11 @@ TEST_P(GrantsTest, TheClerkRoleAddsChangesAndDeletes) {
   EXPECT_EQ(n.get(), 3) << "the change, the delete and the add, each in the history";
 }
 
-TEST_P(GrantsTest, BdschedRunsAsAReader) {
+TEST_P(GrantsTest, BdschedRunsAsAClerk) {
   const char* bin = std::getenv("DUNMARIS_BIN_DIR");
   ASSERT_TRUE(bin && *bin) << "DUNMARIS_BIN_DIR names the built programs";
   const std::string state = db.dir() + "/blender";
-  const std::string cmd = "env DATABASE_URL='" + url_as("trainee") + "' HOME='" + db.dir() +
+  const std::string cmd = "env DATABASE_URL='" + url_as("alice") + "' HOME='" + db.dir() +
                           "' TMPDIR=/tmp '" + bin +
                           "/bdsched' --from 11/01/2026 --to 11/30/2026 --products B05,B20,D05,D20 "
                           "--state '" +
