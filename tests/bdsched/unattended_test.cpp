@@ -218,24 +218,9 @@ TEST_P(UnattendedRun, ALostServerStopsTheRunInPlainWordsAndKeepsTheOldFile) {
   }
   // Another user holds the lock; a third connection, outside any
   // transaction (whose view of the sessions would stay as it was), watches.
-  auto connection = [&] {
-    rt::Status s = 0;
-    std::string message;
-    auto b = rt::sql::open_backend(db.url(), "dunmaris", false, s, message);
-    EXPECT_NE(b, nullptr) << message;
-    return b;
-  };
-  auto holder = connection(), watcher = connection();
+  auto holder = testdb::other_connection(db), watcher = testdb::other_connection(db);
   ASSERT_TRUE(holder && watcher);
-  auto run = [](rt::sql::Backend& b, const std::string& text) {
-    std::unique_ptr<rt::sql::BackendStatement> st;
-    std::unique_ptr<rt::sql::BackendCursor> rows;
-    rt::sql::Row row;
-    if (b.prepare(rt::sql::translate(text, b.dialect()), st) < 0 ||
-        st->open({}, rows, rt::sql::Reading::Whole) < 0 || rows->next(row) != 0)
-      return std::string();
-    return row.empty() || row[0].is_null() ? std::string() : std::to_string(row[0].as_integer());
-  };
+  auto run = testdb::value_of;
   run(*holder, "BEGIN");
   run(*holder, "LOCK TABLE fm_delvr_d IN ACCESS EXCLUSIVE MODE");
   std::thread ending([&] {

@@ -141,22 +141,15 @@ TEST_P(RestartTest, ASaveWhoseConnectionWentDuringItsCommitAsksTheClerkToLook) {
       "'BEGIN PERFORM pg_sleep(60); RETURN NULL; END';"
       "CREATE CONSTRAINT TRIGGER slow AFTER INSERT ON rs_pump_audit DEFERRABLE INITIALLY "
       "DEFERRED FOR EACH ROW EXECUTE FUNCTION slow()");
-  rt::Status s = 0;
-  std::string message;
-  auto admin = rt::sql::open_backend(db.url(), "dunmaris", false, s, message);
-  ASSERT_NE(admin, nullptr) << message;
+  auto admin = testdb::other_connection(db);
+  ASSERT_NE(admin, nullptr);
   std::atomic<bool> ended = false;
   std::thread ending([&] {
     const std::string text =
         "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
         "current_database() AND query = 'COMMIT' AND state = 'active'";
     for (int i = 0; i < 3000 && !ended; ++i) {
-      std::unique_ptr<rt::sql::BackendStatement> st;
-      std::unique_ptr<rt::sql::BackendCursor> rows;
-      rt::sql::Row row;
-      if (admin->prepare(rt::sql::translate(text, admin->dialect()), st) == 0 &&
-          st->open({}, rows, rt::sql::Reading::Whole) == 0 && rows->next(row) == 0 &&
-          row.at(0).as_integer() > 0)
+      if (testdb::value_of(*admin, text) == "1")
         ended = true;
       else
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -211,6 +211,25 @@ ReadOnlyFile::~ReadOnlyFile() {
   (void)::chmod(path_.c_str(), 0644);
 }
 
+std::unique_ptr<rt::sql::Backend> other_connection(const TestDatabase& db) {
+  rt::Status s = 0;
+  std::string message;
+  auto b = rt::sql::open_backend(db.url(), "dunmaris", false, s, message);
+  if (!b) ADD_FAILURE() << "another connection: " << message;
+  return b;
+}
+
+std::string value_of(rt::sql::Backend& b, const std::string& text) {
+  std::unique_ptr<rt::sql::BackendStatement> st;
+  std::unique_ptr<rt::sql::BackendCursor> rows;
+  rt::sql::Row row;
+  if (b.prepare(rt::sql::translate(text, b.dialect()), st) < 0 ||
+      st->open({}, rows, rt::sql::Reading::Whole) < 0 || rows->next(row) != 0 || row.empty() ||
+      row[0].is_null())
+    return "";
+  return row[0].is_integer() ? std::to_string(row[0].as_integer()) : row[0].as_text();
+}
+
 void TestDatabase::connect() const {
   ::setenv("DATABASE_URL", url_.c_str(), 1);
   must(rt::try_connect("dunmaris"), "connect to the test database");

@@ -22,10 +22,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace rt::sql {
+class Backend;
+}
 
 namespace testdb {
 
@@ -92,6 +97,13 @@ class ReadOnlyFile {
   std::string path_;
   bool as_nobody_ = false;
 };
+
+// Another user's connection to `db`'s database, or nullptr with a test
+// failure saying why.
+std::unique_ptr<rt::sql::Backend> other_connection(const TestDatabase& db);
+// The first value of the first row `text` gives on `b` (another user's
+// connection), as text: "" for no row, NULL, or a failure.
+std::string value_of(rt::sql::Backend& b, const std::string& text);
 
 // The admin URL with another database name in it.
 std::string with_database(const std::string& url, const std::string& database);

@@ -34,21 +34,6 @@ CREATE TABLE pump (
 INSERT INTO pump VALUES (1, 1, 'one'), (1, 2, 'two'), (1, 3, 'three');
 )";
 
-// One value of a query run on `b` (another user's connection), as text;
-// "" when it gives no row.
-std::string value_of(sql::Backend& b, const std::string& text) {
-  std::unique_ptr<sql::BackendStatement> st;
-  if (b.prepare(sql::translate(text, b.dialect()), st) < 0) {
-    ADD_FAILURE() << text << ": " << b.last_message();
-    return "";
-  }
-  std::unique_ptr<sql::BackendCursor> rows;
-  sql::Row row;
-  if (st->open({}, rows, sql::Reading::Whole) < 0 || rows->next(row) != 0) return "";
-  const Datum& d = row.at(0);
-  return d.is_null() ? "" : d.is_integer() ? std::to_string(d.as_integer()) : d.as_text();
-}
-
 class LostConnection : public testing::TestWithParam<Backend> {
  protected:
   explicit LostConnection(const std::string& server = "")
@@ -56,10 +41,8 @@ class LostConnection : public testing::TestWithParam<Backend> {
   void SetUp() override {
     if (GetParam() != Backend::Postgres) GTEST_SKIP() << "a file has no connection to lose";
     db_.exec(kSchema);
-    Status s = 0;
-    std::string message;
-    admin_ = sql::open_backend(db_.url(), "dunmaris", false, s, message);
-    ASSERT_NE(admin_, nullptr) << message;
+    admin_ = testdb::other_connection(db_);
+    ASSERT_NE(admin_, nullptr);
   }
 
   std::string ours(const std::string& text) {
@@ -74,10 +57,10 @@ class LostConnection : public testing::TestWithParam<Backend> {
   void cut() {
     const std::string others =
         " FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()";
-    value_of(*admin_, "SELECT count(pg_terminate_backend(pid))" + others);
-    for (int i = 0; i < 500 && value_of(*admin_, "SELECT count(*)" + others) != "0"; ++i)
+    testdb::value_of(*admin_, "SELECT count(pg_terminate_backend(pid))" + others);
+    for (int i = 0; i < 500 && testdb::value_of(*admin_, "SELECT count(*)" + others) != "0"; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(value_of(*admin_, "SELECT count(*)" + others), "0");
+    ASSERT_EQ(testdb::value_of(*admin_, "SELECT count(*)" + others), "0");
   }
 
   int pumps() {
@@ -212,9 +195,10 @@ TEST_P(LostConnection, AWriteIsNeverRunAgain) {
       const std::string at_commit =
           "FROM pg_stat_activity WHERE datname = current_database() AND query = 'COMMIT' AND "
           "state = 'active'";
-      for (int i = 0; i < 2000 && value_of(*admin_, "SELECT count(*) " + at_commit) != "1"; ++i)
+      for (int i = 0; i < 2000 && testdb::value_of(*admin_, "SELECT count(*) " + at_commit) != "1";
+           ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      value_of(*admin_, "SELECT count(pg_terminate_backend(pid)) " + at_commit);
+      testdb::value_of(*admin_, "SELECT count(pg_terminate_backend(pid)) " + at_commit);
       cut_done = true;
     });
     EXPECT_EQ(t.try_commit(), err::kCommitUnknown);
