@@ -151,7 +151,27 @@ Report::Report(OutputSettings settings, Headers headers) : settings_(settings), 
 
 Report::~Report() = default;
 
+namespace {
+// The size of the blocks the lines go out in.
+constexpr size_t kBlock = 64 * 1024;
+}  // namespace
+
 void Report::start(const std::string& path, std::source_location loc) {
+  begin(loc);
+  path_ = path;
+  std::string why;
+  if (!out_.open(path, why)) file_fault("cannot create report file", why, loc);
+  to_file_ = true;
+}
+
+void Report::start_without_file(std::source_location loc) {
+  begin(loc);
+  out_.abandon();
+  path_.clear();
+  to_file_ = false;
+}
+
+void Report::begin(const std::source_location& loc) {
   const OutputSettings& s = settings_;
   if (s.page_length < 1 || s.top_margin < 0 || s.bottom_margin < 0 || s.left_margin < 0 ||
       s.top_margin + s.bottom_margin >= s.page_length) {
@@ -161,19 +181,19 @@ void Report::start(const std::string& path, std::source_location loc) {
               std::to_string(s.bottom_margin),
           loc);
   }
-  path_ = path;
-  std::string why;
-  if (!out_.open(path, why)) file_fault("cannot create report file", why, loc);
   rows_ = 0;
   lines_written_ = 0;
   page_ = 0;
   lines_on_page_ = 0;
   page_open_ = in_header_ = line_open_ = false;
   line_.clear();
+  block_.clear();
+  block_.reserve(kBlock + 4096);
+  started_ = true;
 }
 
 void Report::output_row(std::source_location loc) {
-  if (!out_.is_open()) fatal(err::kFile, "report is not started", loc);
+  if (!started_) fatal(err::kFile, "report is not started", loc);
   ++rows_;
   // The first page's header runs before the first row is looked at, so that
   // what it sets up (site parameters, totals) is in place for that row.
@@ -182,12 +202,15 @@ void Report::output_row(std::source_location loc) {
 }
 
 void Report::finish(std::source_location loc) {
-  if (!out_.is_open()) fatal(err::kFile, "report is not started", loc);
+  if (!started_) fatal(err::kFile, "report is not started", loc);
   if (runs_last_row()) last_row();
   if (line_open_) end_line(loc);
   if (page_open_) end_page(loc);
+  write_block(loc);
+  started_ = false;
   std::string why;
-  if (!out_.commit(why)) file_fault("cannot write report file", why, loc);
+  if (to_file_ && !out_.commit(why)) file_fault("cannot write report file", why, loc);
+  to_file_ = false;
 }
 
 Report::Print Report::print(std::source_location loc) {
@@ -203,7 +226,7 @@ void Report::skip(int lines, std::source_location loc) {
 }
 
 void Report::open_line(const std::source_location& loc) {
-  if (!out_.is_open()) fatal(err::kFile, "report is not started", loc);
+  if (!started_) fatal(err::kFile, "report is not started", loc);
   if (!page_open_) begin_page(loc);
   line_open_ = true;
 }
@@ -241,16 +264,24 @@ void Report::end_page(const std::source_location& loc) {
 }
 
 void Report::write_line(std::string_view text, const std::source_location& loc) {
-  written_.clear();
   // Empty lines stay empty: the margin is put before text only.
-  if (!text.empty()) written_.append(size_t(settings_.left_margin), ' ').append(text);
-  written_ += '\n';
-  if (!out_.write(written_)) file_fault("cannot write report file", out_.write_error(), loc);
+  if (!text.empty()) block_.append(size_t(settings_.left_margin), ' ').append(text);
+  block_ += '\n';
   ++lines_written_;
+  if (block_.size() >= kBlock) write_block(loc);
+}
+
+void Report::write_block(const std::source_location& loc) {
+  if (block_.empty()) return;
+  if (to_file_ && !out_.write(block_))
+    file_fault("cannot write report file", out_.write_error(), loc);
+  for (const Tap& tap : taps_) tap(block_);
+  block_.clear();  // keeps its storage for the next block
 }
 
 void Report::file_fault(const char* what, const std::string& why, const std::source_location& loc) {
   out_.abandon();
+  started_ = to_file_ = false;
   fatal(err::kFile, std::string(what) + " " + path_ + ": " + why, loc);
 }
 

@@ -33,12 +33,20 @@
 // until then the path keeps what it held, and a run that stops early leaves
 // it so. A failure to create or write the file ends the program through the
 // standard error check with rt::err::kFile, the path and the system's reason.
+//
+// The lines go out in blocks, and every block passes through one place on
+// its way to the file: taps added before the start take the report's bytes
+// there as they are written, in order (a check of the file, its hash, a copy
+// in another format), so that nothing has to read the file again. A report
+// started without a file gives its bytes to its taps alone.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file/replacement.h"
 #include "value/value.h"
@@ -75,9 +83,17 @@ class Report {
   // Drops a file that was not finished: the path keeps what it held.
   virtual ~Report();
 
+  // Takes the report's bytes as they are written, in blocks, in order; the
+  // blocks joined are the file, byte for byte.
+  using Tap = std::function<void(std::string_view bytes)>;
+  // Adds a tap for the next start; taps stay for the report's life.
+  void add_tap(Tap tap) { taps_.push_back(std::move(tap)); }
+
   // Makes the file that will take the path's place (see above) and the
   // report ready for its first row.
   void start(const std::string& path, std::source_location loc = std::source_location::current());
+  // The same without a file: the taps take the bytes.
+  void start_without_file(std::source_location loc = std::source_location::current());
   // Runs the last-row section when runs_last_row() says so, ends the last
   // page (fills it out), and puts the file in the path's place. With no line
   // printed at all the file is empty.
@@ -125,13 +141,18 @@ class Report {
   void end_line(const std::source_location& loc);
   void begin_page(const std::source_location& loc);
   void end_page(const std::source_location& loc);
+  void begin(const std::source_location& loc);
   void write_line(std::string_view text, const std::source_location& loc);
+  void write_block(const std::source_location& loc);
   [[noreturn]] void file_fault(const char* what, const std::string& why,
                                const std::source_location& loc);
 
   OutputSettings settings_;
   Headers headers_;
   ReplacementFile out_;
+  bool to_file_ = false;
+  bool started_ = false;
+  std::vector<Tap> taps_;
   std::string path_;
   long rows_ = 0;
   long lines_written_ = 0;
@@ -140,8 +161,8 @@ class Report {
   bool page_open_ = false;
   bool in_header_ = false;
   bool line_open_ = false;
-  std::string line_;     // the open line, without the left margin
-  std::string written_;  // the line as written, kept for its storage
+  std::string line_;   // the open line, without the left margin
+  std::string block_;  // the lines written and not yet given to the file and the taps
 };
 
 // The parts of one print statement, read left to right like a layout table:

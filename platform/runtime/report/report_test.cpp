@@ -8,13 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <vector>
+
+#include "report/tap_thread.h"
 
 namespace rt {
 namespace {
@@ -471,6 +475,85 @@ TEST_F(ReportTest, ThePathKeepsWhatItHeldUntilTheReportIsFinished) {
   r.finish();
   EXPECT_EQ(contents(p), "r1\nr2\n\nRows: 2\n");
   EXPECT_EQ(folder(), std::vector<std::string>{"blender"});
+}
+
+// Every byte of the file passes the taps, in order and in blocks, as it is
+// written: what they are given joined is the file. A report without a file
+// gives the same bytes to its taps alone and makes no file.
+TEST_F(ReportTest, TapsTakeTheFilesBytesAsTheyAreWritten) {
+  for (int rows : {0, 3, 20000}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    const std::string p = path("listing");
+    std::string tapped, again;
+    std::vector<size_t> blocks;
+    Listing r(kNoMargins(7), {.page_header = true});
+    r.add_tap([&](std::string_view b) {
+      tapped.append(b);
+      blocks.push_back(b.size());
+    });
+    r.add_tap([&](std::string_view b) { again.append(b); });
+    r.start(p);
+    send_rows(r, rows);
+    if (rows == 20000) {
+      EXPECT_FALSE(tapped.empty()) << "held back until the end";
+    }
+    r.finish();
+    EXPECT_EQ(tapped, contents(p));
+    EXPECT_EQ(again, tapped);
+    if (rows == 20000) {
+      EXPECT_GT(blocks.size(), 1u);
+    }
+    for (size_t b : blocks) EXPECT_GT(b, 0u);
+
+    std::string alone;
+    Listing w(kNoMargins(7), {.page_header = true});
+    w.add_tap([&](std::string_view b) { alone.append(b); });
+    w.start_without_file();
+    send_rows(w, rows);
+    w.finish();
+    EXPECT_EQ(alone, tapped);
+    fs::remove(p);
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+  EXPECT_TRUE(names.empty()) << names.front();
+}
+
+// A tap on a thread of its own takes every byte in order, however far it
+// falls behind; one that gives up early holds the report back no longer,
+// and one that is never ended stops when it goes.
+TEST_F(ReportTest, ATapThreadTakesTheBytesBesideTheReport) {
+  const std::string p = path("listing");
+  std::string taken;
+  {
+    TapThread slow([&](const TapThread::Blocks& next) {
+      for (std::string_view b = next(); !b.empty(); b = next()) {
+        taken.append(b);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    long blocks_given_up = 0;
+    TapThread quitter([&](const TapThread::Blocks& next) {
+      next();
+      ++blocks_given_up;  // one block, then no more
+    });
+    TapThread never_ended([&](const TapThread::Blocks& next) {
+      while (!next().empty()) {
+      }
+    });
+    Listing r(kNoMargins(7), {.page_header = true});
+    r.add_tap(slow.tap());
+    r.add_tap(quitter.tap());
+    r.add_tap(never_ended.tap());
+    r.start(p);
+    send_rows(r, 200000);
+    r.finish();
+    slow.end();
+    quitter.end();
+    EXPECT_EQ(blocks_given_up, 1);
+  }
+  EXPECT_EQ(taken, contents(p));
+  EXPECT_GT(taken.size(), size_t(64 * 1024 * 16)) << "more blocks than the queue holds";
 }
 
 }  // namespace
