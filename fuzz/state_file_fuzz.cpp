@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(c.records == lines);
   require(c.errors + c.exceptions == long(c.findings.size()));
   long errors = 0, summed = 0;
-  for (const bdsched::Finding& f : c.findings) {
+  for (const bdsched::Finding& f : c.findings.all()) {
     require(f.field >= 0 && f.field <= 35);
     require(f.line >= 0 && f.line <= std::max(lines, 1L));
     errors += f.severity == bdsched::Severity::Error;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bdsched::StateFileCheck more =
         bdsched::check_state_text(std::string(text) + std::string(kClean), "fuzz");
     require(more.records == lines + 1);
-    for (const bdsched::Finding& f : more.findings)
+    for (const bdsched::Finding& f : more.findings.all())
       if (f.line == lines + 1) require(f.field == 5 || f.field == 15);
   }
   return 0;

@@ -3,6 +3,7 @@
 // blend check, the two reports with the period's retail purchases and sales
 // at their end, and the hand-over of the printed schedule. An unattended run
 // (unattended.cpp) is the same run without the screen.
+#include <optional>
 #include <string>
 
 #include "bdsched/bdsched.h"
@@ -58,6 +59,7 @@ rt::Integer report_run(bool on_screen) {
 
   format_blender_report blender;
   format_asciifile_report ascii;
+  std::optional<CheckOfRun> lv_check;
   {
     // The whole run reads one state of the database, so that a filing never
     // mixes two; other clerks go on saving meanwhile. It ends with the
@@ -76,6 +78,9 @@ rt::Integer report_run(bool on_screen) {
     lv_tmpfile = site::get_mktemp();
 
     blender.start(lv_tmpfile.clipped());
+    // The state file is checked as it is written.
+    lv_check.emplace(mv_rec_parm.path.clipped());
+    ascii.add_tap(lv_check->tap());
     ascii.start(mv_rec_parm.path.clipped());
     lv_cnt = 0;
     if (on_screen) {
@@ -126,8 +131,7 @@ rt::Integer report_run(bool on_screen) {
     blender.finish();
     ascii.finish();
   }
-  check_state_file_of_run(mv_rec_parm.path.clipped(),
-                          {blender.total_purchases(), blender.total_sales()});
+  lv_check->finish({blender.total_purchases(), blender.total_sales()});
   mv_state_check.written = ascii.lines_written();
   hand_over_report(lv_tmpfile, lv_cnt, "");
   return lv_cnt;

@@ -1,8 +1,6 @@
-// The check of the state file in a run at the terminal: taken once both
-// reports are finished, its line on the message line over the Output menu,
+// The check of the state file of a run: made on a thread of its own as the
+// run writes the file, its line on the message line over the Output menu,
 // and its report a second report of that menu, under the option "Check".
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -30,15 +28,16 @@ std::string message_of(const StateFileCheck& c) {
 
 }  // namespace
 
-void check_state_file_of_run(const std::string& path, const ScheduleTotals& schedule) {
-  // A named pipe read again would wait for a writer that never comes, and a
-  // device gives back nothing of what went into it.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    mv_state_check = {};
-    return;
-  }
-  mv_state_check = {.checked = true, .check = check_state_file(path, schedule)};
+CheckOfRun::CheckOfRun(const std::string& path)
+    : checker_(path), thread_([this](const rt::TapThread::Blocks& next) {
+        StateRecords records(next);
+        while (const StateRecord* r = records.next()) checker_.record(*r);
+      }) {}
+
+void CheckOfRun::finish(const ScheduleTotals& schedule) {
+  thread_.end();
+  mv_state_check.checked = true;
+  mv_state_check.check = checker_.finish(schedule);
 }
 
 void output_reports(const rt::Char<20>& file, const rt::Integer& rows, const std::string& text) {

@@ -4,7 +4,16 @@
 //
 // The rules follow what format_asciifile_report can write. A record that is
 // not 35 fields is read no further: its fields cannot be told apart.
+//
+// The rule of a document entered twice is the one that looks across the
+// file: each record with a document number gives a fingerprint of its
+// schedule, product, document and gallons, and the fingerprints, sorted at
+// the end (spilled_sort.h), give the records whose fingerprint an earlier
+// record had. Its findings join the others, in line order, as the check
+// finishes.
 #include "bdsched/state_file_check.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -12,8 +21,10 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "bdsched/spilled_sort.h"
 #include "bdsched/state_records.h"
 #include "format/mask.h"
 #include "value/calendar.h"
@@ -56,7 +67,6 @@ bool is_sale(const Record& r) {
 struct FileState {
   long period_line = 0;  // the first record with a period end date, and its date
   std::string period;
-  std::map<std::string, long> entries;  // schedule, product, document, gallons: first line
 };
 
 // What one rule looks at. A test may add to the rule's words (`more`) or
@@ -188,17 +198,6 @@ bool in_period(Subject& s) {
   return false;
 }
 
-bool entered_once(Subject& s) {
-  if (s.v.empty()) return true;
-  std::string key;
-  for (std::string_view part : {s.r.f[6], s.r.f[7], s.v, s.r.f[33]}) (key += part) += '*';
-  auto [at, first] = s.file.entries.emplace(key, s.r.line);
-  if (first) return true;
-  s.more = ": line " + std::to_string(at->second) +
-           " has the same document number, schedule, product and gallons";
-  return false;
-}
-
 bool date_stamp(std::string_view v) {
   if (v.size() != 14 || !all_digits(v) || v.substr(8) != "000000") return false;
   return rt::CalendarDate::from_ymd(number_of(v.substr(0, 4)), number_of(v.substr(4, 2)),
@@ -242,7 +241,6 @@ const std::vector<Rule> kRules = {
     {{14}, kException, Scope::Every, [](Subject& s) { return blank(s.v) || nine_digits(s.v); }, "is not nine digits"},
     {{15}, kError, Scope::Every, [](Subject& s) { return s.v.empty() || all_digits(s.v); }, "is not a document number: digits only"},
     {{15}, kException, Scope::NotZeroActivity, [](Subject& s) { return !s.v.empty(); }, "is empty: no document number"},
-    {{15}, kException, Scope::NotZeroActivity, entered_once, "may be entered twice"},
     {{16}, kError, Scope::Every, [](Subject& s) { return mmddyyyy(s.v).has_value(); }, "is not a date as mmddyyyy"},
     {{16}, kException, Scope::Every, in_period, "is outside the period that field 5 closes"},
     {{17}, kError, Scope::Every, [](Subject& s) { return s.v.empty() || s.v == "J_"; }, "is not the transport mode \"J_\""},
@@ -269,15 +267,16 @@ bool in_scope(const Rule& rule, const Record& r) {
   return true;
 }
 
-void check_record(const Record& r, FileState& file, StateFileCheck& c) {
+// The findings of one record, in rule order.
+void check_record(const Record& r, FileState& file, std::vector<Finding>& found) {
   if (r.too_long) {
     // Its fields cannot be told apart, nor is it kept whole to say more.
-    c.findings.push_back({.line = r.line,
-                          .field = 0,
-                          .severity = kError,
-                          .value = "",
-                          .wrong = "is longer than any record can be (more than " +
-                                   std::to_string(kLongestRecord) + " characters)"});
+    found.push_back({.line = r.line,
+                     .field = 0,
+                     .severity = kError,
+                     .value = "",
+                     .wrong = "is longer than any record can be (more than " +
+                              std::to_string(kLongestRecord) + " characters)"});
     return;
   }
   for (const Rule& rule : kRules) {
@@ -286,13 +285,64 @@ void check_record(const Record& r, FileState& file, StateFileCheck& c) {
       if (n > 0 && !in_scope(rule, r)) continue;
       Subject s{r, file, n == 0 ? r.raw : r.f[size_t(n)], "", std::nullopt};
       if (rule.ok(s)) continue;
-      c.findings.push_back({.line = r.line,
-                            .field = n,
-                            .severity = rule.severity,
-                            .value = s.shown ? *s.shown : std::string(s.v),
-                            .wrong = rule.wrong + s.more});
+      found.push_back({.line = r.line,
+                       .field = n,
+                       .severity = rule.severity,
+                       .value = s.shown ? *s.shown : std::string(s.v),
+                       .wrong = rule.wrong + s.more});
     }
   }
+}
+
+// The rule of a document entered twice, said after the other findings of
+// its field (15) and before those of later fields.
+constexpr int kEnteredTwiceField = 15;
+const char* const kEnteredTwice = "may be entered twice";
+
+bool looks_for_twice(const Record& r) {
+  return r.complete() && !zero_activity(r) && !r.f[15].empty();
+}
+
+// A document number as the sort carries it in a number: up to seven
+// characters as they stand, or up to sixteen digits; what is longer keeps
+// its first seven characters, and is shown with "..." after them.
+std::uint64_t document_code(std::string_view d) {
+  if (d.size() <= 7) {
+    std::uint64_t c = std::uint64_t(d.size()) << 56;
+    for (size_t i = 0; i < d.size(); ++i)
+      c |= std::uint64_t(static_cast<unsigned char>(d[i])) << (8 * i);
+    return c;
+  }
+  if (d.size() <= 16 && all_digits(d)) {
+    std::uint64_t v = 0;
+    for (char ch : d) v = v * 10 + std::uint64_t(ch - '0');
+    return (std::uint64_t(0x80 | d.size()) << 56) | v;
+  }
+  std::uint64_t c = std::uint64_t(0xff) << 56;
+  for (size_t i = 0; i < 7; ++i) c |= std::uint64_t(static_cast<unsigned char>(d[i])) << (8 * i);
+  return c;
+}
+
+std::string document_text(std::uint64_t c) {
+  const unsigned top = unsigned(c >> 56);
+  const std::uint64_t low = c & ((std::uint64_t(1) << 56) - 1);
+  if (top <= 7 || top == 0xff) {
+    std::string d;
+    for (unsigned i = 0; i < (top == 0xff ? 7u : top); ++i) d += char((low >> (8 * i)) & 0xff);
+    return top == 0xff ? d + "..." : d;
+  }
+  std::string d = std::to_string(low);
+  const size_t width = top & 0x7f;
+  return d.size() < width ? std::string(width - d.size(), '0') + d : d;
+}
+
+// The fingerprint of a record for the rule: its schedule, product, document
+// and gallons. Two different records share one by chance with odds of one
+// in 2^64 for a pair: in a month of millions of records, never in practice.
+std::uint64_t fingerprint(const Record& r, std::string& key) {
+  key.clear();
+  for (int n : {6, 7, 15, 33}) (key += r.f[size_t(n)]) += '*';
+  return std::hash<std::string_view>{}(key);
 }
 
 std::string plain(const rt::Numeric& n, const char* mask) {
@@ -332,12 +382,14 @@ void reconcile(const std::string& label, std::initializer_list<std::string_view>
           std::to_string(rc.records) + " records can explain (" +
           plain(rt::Numeric(allowed), kCents) + " at most)";
   }
-  if (!rc.explained)
-    c.findings.push_back({.line = 0,
-                          .field = 33,
-                          .severity = kError,
-                          .value = label.substr(0, label.size() - 1),
-                          .wrong = why});
+  if (!rc.explained) {
+    c.findings.add({.line = 0,
+                    .field = 33,
+                    .severity = kError,
+                    .value = label.substr(0, label.size() - 1),
+                    .wrong = why});
+    ++c.errors;
+  }
   c.reconciliations.push_back(rc);
 }
 
@@ -374,19 +426,30 @@ std::string padded(std::string s, size_t width, bool right = false) {
 
 void CodeTotals::add(const StateRecord& r) {
   if (!r.complete()) return;
-  CodeTotal& ct = t_[{std::string(r.f[6]), std::string(r.f[7])}];
-  ct.schedule = r.f[6];
-  ct.product = r.f[7];
-  ++ct.records;
+  auto key = std::make_pair(std::string(r.f[6]), std::string(r.f[7]));
+  auto at = t_.find(key);
+  CodeTotal* ct;
+  if (at != t_.end()) {
+    ct = &at->second;
+  } else if (t_.size() < kCodesTotalled) {
+    ct = &t_[key];
+    ct->schedule = r.f[6];
+    ct->product = r.f[7];
+  } else {
+    ct = &others_;
+    if (others_.others < kOtherCodesCounted && others_seen_.insert(key).second) ++others_.others;
+  }
+  ++ct->records;
   if (auto g = gallons_of(r.f[33]))
-    ct.gallons += *g;
+    ct->gallons += *g;
   else
-    ++ct.unreadable;
+    ++ct->unreadable;
 }
 
 std::vector<CodeTotal> CodeTotals::list() const {
   std::vector<CodeTotal> out;
   for (const auto& [key, t] : t_) out.push_back(t);
+  if (others_.records > 0) out.push_back(others_);
   return out;
 }
 
@@ -398,49 +461,211 @@ const char* state_field_name(int n) {
   return n >= 0 && n <= kFields ? kFieldNames[n] : "";
 }
 
-namespace {
+// --- the findings, kept as they are made -------------------------------------
 
-// The check of one file, fed its lines in order: only what the rules
-// remember from one record to the next is kept, never the file itself (a
-// large month's file is tens of megabytes).
-class StateFileChecker {
- public:
-  explicit StateFileChecker(const std::string& path) { c_.path = path; }
+// Findings one after the other, each as its line, field, severity and the
+// lengths and bytes of its two texts; in memory up to kHeld bytes, then in
+// an anonymous temporary file.
+struct FindingList::Store {
+  static constexpr size_t kHeld = 256 * 1024;
+  std::string held;
+  std::FILE* file = nullptr;
+  bool spill_failed = false;
 
-  // A carriage return before the line feed is said once, by the record's
-  // own rule; the reader keeps it out of field 35.
-  void record(const Record& r) {
-    c_.records = r.line;
-    check_record(r, file_, c_);
-    totals_.add(r);
+  ~Store() {
+    if (file) std::fclose(file);
   }
+  void add(const Finding& f) {
+    auto put = [&](const void* p, size_t n) { held.append(static_cast<const char*>(p), n); };
+    const std::int64_t line = f.line;
+    const std::int32_t field = f.field;
+    const char severity = f.severity == kError ? 'E' : 'X';
+    const std::uint32_t vn = std::uint32_t(f.value.size()), wn = std::uint32_t(f.wrong.size());
+    put(&line, sizeof line);
+    put(&field, sizeof field);
+    put(&severity, 1);
+    put(&vn, sizeof vn);
+    put(&wn, sizeof wn);
+    held += f.value;
+    held += f.wrong;
+    if (held.size() < kHeld || spill_failed) return;
+    if (!file) file = std::tmpfile();
+    if (file && std::fwrite(held.data(), 1, held.size(), file) == held.size()) {
+      held.clear();
+    } else {
+      spill_failed = true;  // no room in a temporary file: they stay in memory
+    }
+  }
+  // Calls `each` with every finding, from the file's first to the last held.
+  void for_each(const std::function<void(const Finding&)>& each) const {
+    std::string bytes;
+    size_t at = 0;
+    auto parse = [&](bool last) {
+      for (;;) {
+        const size_t head =
+            sizeof(std::int64_t) + sizeof(std::int32_t) + 1 + 2 * sizeof(std::uint32_t);
+        if (bytes.size() - at < head) break;
+        const char* p = bytes.data() + at;
+        std::int64_t line;
+        std::int32_t field;
+        std::uint32_t vn, wn;
+        std::memcpy(&line, p, sizeof line);
+        std::memcpy(&field, p + 8, sizeof field);
+        const char severity = p[12];
+        std::memcpy(&vn, p + 13, sizeof vn);
+        std::memcpy(&wn, p + 17, sizeof wn);
+        if (bytes.size() - at < head + vn + wn) break;
+        Finding f;
+        f.line = long(line);
+        f.field = field;
+        f.severity = severity == 'E' ? kError : kException;
+        f.value.assign(p + head, vn);
+        f.wrong.assign(p + head + vn, wn);
+        at += head + vn + wn;
+        each(f);
+      }
+      bytes.erase(0, at);
+      at = 0;
+      (void)last;
+    };
+    if (file) {
+      std::fflush(file);
+      std::string block(64 * 1024, '\0');
+      for (long offset = 0;;) {
+        const ssize_t got = ::pread(::fileno(file), block.data(), block.size(), offset);
+        if (got <= 0) break;
+        offset += got;
+        bytes.append(block.data(), size_t(got));
+        parse(false);
+      }
+    }
+    bytes += held;
+    parse(true);
+  }
+};
 
-  StateFileCheck finish(const std::optional<ScheduleTotals>& schedule) && {
+FindingList::FindingList() : store_(std::make_shared<Store>()) {}
+
+void FindingList::add(const Finding& f) {
+  store_->add(f);
+  ++count_;
+}
+
+void FindingList::for_each(const std::function<void(const Finding&)>& each) const {
+  store_->for_each(each);
+}
+
+std::vector<Finding> FindingList::all() const {
+  std::vector<Finding> v;
+  for_each([&](const Finding& f) { v.push_back(f); });
+  return v;
+}
+
+// --- the check of one file --------------------------------------------------------
+
+// What the check keeps from line to line: only what the rules remember from
+// one record to the next, never the file itself (a large month's file is
+// hundreds of megabytes).
+class StateFileChecker::Rules {
+ public:
+  explicit Rules(const std::string& path) { c_.path = path; }
+
+  StateFileCheck finish(const std::optional<ScheduleTotals>& schedule) {
     if (c_.records == 0)
-      c_.findings.push_back({.line = 1,
-                             .field = 0,
-                             .severity = kError,
-                             .value = "",
-                             .wrong = "is missing: the file holds no record"});
+      found_.add({.line = 1,
+                  .field = 0,
+                  .severity = kError,
+                  .value = "",
+                  .wrong = "is missing: the file holds no record"});
+    join_entered_twice();
     c_.totals = totals_.list();
     if (schedule) {
       reconcile("Total Purchases:", {"1", "2B"}, schedule->purchases, c_);
       reconcile("Total Sales:", {"5", "6F"}, schedule->sales, c_);
     }
-    std::stable_sort(
-        c_.findings.begin(), c_.findings.end(), [](const Finding& a, const Finding& b) {
-          long la = a.line == 0 ? LONG_MAX : a.line, lb = b.line == 0 ? LONG_MAX : b.line;
-          return la != lb ? la < lb : a.field < b.field;
-        });
-    for (const Finding& f : c_.findings) ++(f.severity == kError ? c_.errors : c_.exceptions);
     return std::move(c_);
   }
 
+  // A carriage return before the line feed is said once, by the record's
+  // own rule; the reader keeps it out of field 35.
+  void record(const Record& r) {
+    c_.records = r.line;
+    record_found_.clear();
+    check_record(r, file_, record_found_);
+    // By field, in rule order within a field.
+    std::stable_sort(record_found_.begin(), record_found_.end(),
+                     [](const Finding& a, const Finding& b) { return a.field < b.field; });
+    for (const Finding& f : record_found_) found_.add(f);
+    if (looks_for_twice(r))
+      twice_.add({fingerprint(r, key_), std::uint64_t(r.line), document_code(r.f[15])});
+    totals_.add(r);
+  }
+
  private:
+  // The records whose fingerprint an earlier record had, each said at its
+  // line after the findings of its first fifteen fields, go into the
+  // check's findings with the others.
+  void join_entered_twice() {
+    SpilledSort later;  // line, the first line with its fingerprint, document
+    std::uint64_t print = 0, first_line = 0;
+    bool any = false;
+    for (SpilledSort::Entry e; twice_.next(e);) {
+      if (any && e.a == print) {
+        later.add({e.b, first_line, e.c});
+      } else {
+        any = true;
+        print = e.a;
+        first_line = e.b;
+      }
+    }
+    SpilledSort::Entry next;
+    bool have = later.next(next);
+    auto say_twice = [&] {
+      keep({.line = long(next.a),
+            .field = kEnteredTwiceField,
+            .severity = kException,
+            .value = document_text(next.c),
+            .wrong = std::string(kEnteredTwice) + ": line " + std::to_string(next.b) +
+                     " has the same document number, schedule, product and gallons"});
+      have = later.next(next);
+    };
+    found_.for_each([&](const Finding& f) {
+      const auto line = std::uint64_t(f.line);
+      while (have && (next.a < line || (next.a == line && f.field > kEnteredTwiceField)))
+        say_twice();
+      keep(f);
+    });
+    while (have) say_twice();
+  }
+
+  // A finding into the check's list, counted.
+  void keep(const Finding& f) {
+    c_.findings.add(f);
+    ++(f.severity == kError ? c_.errors : c_.exceptions);
+  }
+
   StateFileCheck c_;
   FileState file_;
   CodeTotals totals_;
+  FindingList found_;
+  std::vector<Finding> record_found_;
+  SpilledSort twice_;
+  std::string key_;
 };
+
+StateFileChecker::StateFileChecker(const std::string& path)
+    : rules_(std::make_unique<Rules>(path)) {}
+StateFileChecker::~StateFileChecker() = default;
+
+void StateFileChecker::record(const StateRecord& r) {
+  rules_->record(r);
+}
+
+StateFileCheck StateFileChecker::finish(const std::optional<ScheduleTotals>& schedule) {
+  return rules_->finish(schedule);
+}
+
+namespace {
 
 StateFileCheck unreadable(const std::string& path, const std::string& why) {
   StateFileCheck c;
@@ -457,7 +682,7 @@ StateFileCheck check_state_text(std::string_view text, const std::string& path,
   StateFileChecker checker(path);
   StateRecords records(text);
   while (const StateRecord* r = records.next()) checker.record(*r);
-  return std::move(checker).finish(schedule);
+  return checker.finish(schedule);
 }
 
 StateFileCheck check_state_file(const std::string& path,
@@ -468,7 +693,7 @@ StateFileCheck check_state_file(const std::string& path,
   StateFileChecker checker(path);
   while (const StateRecord* r = records.next()) checker.record(*r);
   if (!records.error().empty()) return unreadable(path, records.error());
-  return std::move(checker).finish(schedule);
+  return checker.finish(schedule);
 }
 
 namespace {
@@ -506,7 +731,7 @@ void write_check_report(const StateFileCheck& c, std::ostream& out) {
   if (c.findings.empty()) {
     out << "No errors and no exceptions: every record passes every rule.\n";
   } else {
-    for (const Finding& f : c.findings) {
+    c.findings.for_each([&](const Finding& f) {
       if (f.line == 0)  // a total: its label stands in the value
         out << f.value << ", field " << f.field << " (" << state_field_name(f.field) << ")";
       else if (f.field == 0)
@@ -515,14 +740,19 @@ void write_check_report(const StateFileCheck& c, std::ostream& out) {
         out << "Line " << f.line << ", field " << f.field << " (" << state_field_name(f.field)
             << ") " << quoted(f.value);
       out << ": " << (f.severity == kError ? "error: " : "exception: ") << f.wrong << "\n";
-    }
+    });
   }
 
   out << "\nTotals by schedule and product code\n";
   out << "Schedule  Product   Records          Gallons\n";
   for (const CodeTotal& t : c.totals) {
-    out << padded(code_shown(t.schedule), 10) << padded(code_shown(t.product), 10)
-        << padded(std::to_string(t.records), 7, true) << padded(gallons_text(t.gallons), 17, true);
+    if (t.others)
+      out << padded(std::to_string(t.others) + (t.others == kOtherCodesCounted ? "+" : "") +
+                        (t.others == 1 ? " other code" : " other codes"),
+                    20);
+    else
+      out << padded(code_shown(t.schedule), 10) << padded(code_shown(t.product), 10);
+    out << padded(std::to_string(t.records), 7, true) << padded(gallons_text(t.gallons), 17, true);
     if (t.unreadable)
       out << "   (" << t.unreadable << (t.unreadable == 1 ? " record" : " records")
           << " without a number of gallons left out)";

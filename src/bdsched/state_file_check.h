@@ -5,19 +5,30 @@
 // code, and the purchases and sales set beside the printed schedule's totals
 // of the same run. The check needs no database and never changes the file.
 //
+// It reads the file once, as it comes (from the file, or from the run that
+// writes it, block by block), and its memory does not grow with the file:
+// per record it keeps only a fingerprint for the rule of a document entered
+// twice, sorted in bounded memory (spilled_sort.h), and its findings go to
+// a temporary file as they are made.
+//
 //   StateFileCheck c = check_state_file("/home/clerk/blender");
-//   std::cout << check_report(c);          // findings, then the totals
+//   write_check_report(c, std::cout);      // findings, then the totals
 //   c.errors == 0                          // fit to file
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bdsched/state_records.h"
+#include "report/report.h"
+#include "report/tap_thread.h"
 #include "value/value.h"
 
 namespace bdsched {
@@ -44,10 +55,19 @@ struct ScheduleTotals {
   rt::Decimal<13, 2> sales;
 };
 
+// The totals' lines: records whose schedule and product codes are past the
+// first kCodesTotalled different pairs are summed in one line of their own,
+// so that a file of made-up codes cannot make the table as long as the file.
+constexpr size_t kCodesTotalled = 64;
+constexpr long kOtherCodesCounted = 256;
+
 // The records of one schedule code and product code, as the file holds them.
 struct CodeTotal {
   std::string schedule;
   std::string product;
+  // The line of the codes past kCodesTotalled: how many pairs it sums (up
+  // to kOtherCodesCounted, said with a "+" when there may be more).
+  long others = 0;
   long records = 0;
   long long gallons = 0;  // the sum of the whole gallons the records carry
   long unreadable = 0;    // records whose gallons are no number (left out of the sum)
@@ -59,11 +79,13 @@ struct CodeTotal {
 class CodeTotals {
  public:
   void add(const StateRecord& r);
-  // By schedule code, then product code.
+  // By schedule code, then product code; the others last.
   std::vector<CodeTotal> list() const;
 
  private:
   std::map<std::pair<std::string, std::string>, CodeTotal> t_;
+  CodeTotal others_;  // the pairs past the first kCodesTotalled
+  std::set<std::pair<std::string, std::string>> others_seen_;  // of them, the first few
 };
 
 // Whole gallons as the reports show them: "25,500", "-101".
@@ -79,6 +101,28 @@ struct Reconciliation {
   bool explained = true;       // within what the rounding of the records can make
 };
 
+// The findings of a check, in the order its report says them: by line,
+// then field, those of the totals last. They are written to an anonymous
+// temporary file as they are made (kept in memory only while they are few,
+// or when no such file can be made), so that a file with findings on every
+// line needs no more memory than a clean one. Copies share the findings.
+class FindingList {
+ public:
+  FindingList();
+  void add(const Finding& f);
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Each finding in order, read back.
+  void for_each(const std::function<void(const Finding&)>& each) const;
+  // All of them at once, for a check known to have few.
+  std::vector<Finding> all() const;
+
+ private:
+  struct Store;
+  std::shared_ptr<Store> store_;
+  size_t count_ = 0;
+};
+
 struct StateFileCheck {
   std::string path;
   bool readable = true;
@@ -86,15 +130,35 @@ struct StateFileCheck {
   long records = 0;            // lines of the file
   long errors = 0;
   long exceptions = 0;
-  std::vector<Finding> findings;  // by line, then field
-  std::vector<CodeTotal> totals;  // by schedule code, then product code
+  FindingList findings;
+  std::vector<CodeTotal> totals;  // by schedule code, then product code; the others last
   // Only when the check knows the printed schedule of the same run.
   std::vector<Reconciliation> reconciliations;
 };
 
-// Checks the file at `path`. With `schedule`, the file's purchases and sales
-// are set beside those totals; a difference larger than the rounding of the
-// records can explain is an error.
+// The check of one file, given its records in order (StateRecords reads
+// them from a file, from memory, or from the blocks of the run that writes
+// the file).
+class StateFileChecker {
+ public:
+  // `path` names the file in the report.
+  explicit StateFileChecker(const std::string& path);
+  ~StateFileChecker();
+  StateFileChecker(const StateFileChecker&) = delete;
+  StateFileChecker& operator=(const StateFileChecker&) = delete;
+
+  void record(const StateRecord& r);
+  // The file has ended. With `schedule`, the file's purchases and sales are
+  // set beside those totals; a difference larger than the rounding of the
+  // records can explain is an error.
+  StateFileCheck finish(const std::optional<ScheduleTotals>& schedule = std::nullopt);
+
+ private:
+  class Rules;
+  std::unique_ptr<Rules> rules_;
+};
+
+// Checks the file at `path` (see StateFileChecker::finish for `schedule`).
 StateFileCheck check_state_file(const std::string& path,
                                 const std::optional<ScheduleTotals>& schedule = std::nullopt);
 // The same over the file's bytes; `path` only names it in the report.
@@ -118,9 +182,7 @@ int check_command(const std::string& path);
 
 // The check of the state file the run has just written, kept for the output
 // menu (and for a run from the command line); `checked` is false until a run
-// has written one, and stays false when the path is no regular file (a
-// device, a named pipe), which is never read back. `written` is the lines the
-// run wrote into it.
+// has written one. `written` is the lines the run wrote into it.
 struct CheckedRun {
   bool checked = false;
   long written = 0;
@@ -128,9 +190,25 @@ struct CheckedRun {
 };
 extern CheckedRun mv_state_check;
 
-// Checks the state file the run has just written, against the printed
-// schedule's totals, into mv_state_check; a path that is no regular file is
-// left unread. Shows nothing.
-void check_state_file_of_run(const std::string& path, const ScheduleTotals& schedule);
+// The check of the state file a run writes, made as the run writes it: the
+// blocks of the report (its tap) go to a thread of their own that checks
+// them, so that the check takes the run no time of its own on a machine of
+// more than one core, and the file is never read back (a device or a named
+// pipe is checked as well as a file: what was written to it). finish()
+// waits for the last record and keeps the check, against the printed
+// schedule's totals, in mv_state_check. Shows nothing. A run that stops
+// before finish() stops the thread.
+class CheckOfRun {
+ public:
+  explicit CheckOfRun(const std::string& path);
+
+  // For the state file's report, before it starts.
+  rt::Report::Tap tap() { return thread_.tap(); }
+  void finish(const ScheduleTotals& schedule);
+
+ private:
+  StateFileChecker checker_;
+  rt::TapThread thread_;  // after the checker: it stops before the checker goes
+};
 
 }  // namespace bdsched

@@ -31,8 +31,16 @@ bool StateRecords::open(const std::string& path, std::string& why) {
 }
 
 bool StateRecords::fill() {
+  if (blocks_) {
+    const std::string_view b = blocks_();
+    data_ = b.data();
+    at_ = 0;
+    end_ = b.size();
+    return end_ > 0;
+  }
   if (in_memory_ || !file_) return false;
   at_ = 0;
+  data_ = buffer_.data();
   end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
   if (end_ == 0 && std::ferror(file_)) error_ = std::strerror(errno ? errno : EIO);
   return end_ > 0;
@@ -48,7 +56,7 @@ bool StateRecords::next_line(std::string_view& line, bool& ends, bool& too_long)
       rest = text_;
     } else {
       if (at_ == end_ && !fill()) break;
-      rest = std::string_view(buffer_.data() + at_, end_ - at_);
+      rest = std::string_view(data_ + at_, end_ - at_);
     }
     if (rest.empty()) break;
     any = true;

@@ -1,6 +1,8 @@
 // The records of a state file as they are read, for everything that reads
 // one (the check, the comparison of two filings): a line at a time, in a
 // buffer of its own whatever the file holds, each line split at its "*".
+// The bytes come from a file, from memory, or block by block as the file is
+// written.
 //
 //   StateRecords records;
 //   if (!records.open(path, why)) ...;
@@ -16,6 +18,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +50,11 @@ class StateRecords {
   StateRecords() = default;
   // Over bytes held in memory; nothing is copied.
   explicit StateRecords(std::string_view text) : text_(text), in_memory_(true) {}
+  // Over the blocks that `next_block` gives one after the other, until it
+  // gives an empty one: the file as it is written (the blocks of the report
+  // that writes it); each block stays valid until the next is asked for.
+  using Blocks = std::function<std::string_view()>;
+  explicit StateRecords(Blocks next_block) : blocks_(std::move(next_block)) {}
   ~StateRecords();
   StateRecords(const StateRecords&) = delete;
   StateRecords& operator=(const StateRecords&) = delete;
@@ -65,9 +73,11 @@ class StateRecords {
   std::string_view text_;  // in memory: what is left of it
   bool in_memory_ = false;
   std::FILE* file_ = nullptr;
+  Blocks blocks_;
   std::vector<char> buffer_;
-  size_t at_ = 0, end_ = 0;  // the bytes of buffer_ not yet taken
-  std::string line_;         // a line that spans two fills of the buffer
+  const char* data_ = nullptr;  // the bytes read: buffer_'s, or the last block's
+  size_t at_ = 0, end_ = 0;     // the bytes of data_ not yet taken
+  std::string line_;            // a line that spans two fills of the buffer
   std::string error_;
   StateRecord record_;
 };

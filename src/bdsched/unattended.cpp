@@ -182,9 +182,6 @@ int Unattended::run(const rt::CommandLine& cl) {
   if (rows == 0) line += std::string("; ") + kZeroActivity;
   std::cout << line << std::endl;
   if (!check_) return 0;
-  if (!mv_state_check.checked)
-    return failed("the state file " + site::full_path(state) +
-                  " is no regular file: it is not read back, so it is not checked");
   write_check_report(mv_state_check.check, std::cout);
   std::cout.flush();
   return mv_state_check.check.errors == 0 ? 0 : 1;

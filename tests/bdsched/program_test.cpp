@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -419,6 +420,52 @@ TEST(CheckCommand, NamesEachBrokenField) {
   EXPECT_NE(output_of(std::string(bin) + "/bdsched --check " + dir + "/missing 2>&1")
                 .find("bdsched: cannot read the state file " + dir + "/missing: No such file"),
             std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+// `bdsched --check` of files that are no state file, in a few megabytes of
+// memory (prlimit --as takes from the program all the address space past
+// 32 MB): a line of 20 MB of "*", a million empty lines, 20 MB of random
+// bytes. Each is a file with errors (exit 1), said as such, never a
+// program out of memory; a check that kept a line whole, or an entry per
+// line, needs many times the limit.
+TEST(CheckCommand, HostileFilesAreCheckedInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  const char* bin = std::getenv("DUNMARIS_BIN_DIR");
+  ASSERT_TRUE(bin && *bin) << "DUNMARIS_BIN_DIR names the built programs";
+  if (std::system("prlimit --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no prlimit here";
+  std::string pattern = ::testing::TempDir() + "bdsched_hostile_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string dir = pattern;
+  const size_t mb = 20 * 1024 * 1024;
+  struct File {
+    const char* name;
+    std::string bytes;
+    const char* said;  // in the report
+  };
+  std::string random(mb, '\0');
+  std::mt19937_64 rnd(20);
+  for (char& c : random) c = char(rnd());
+  const std::vector<File> files = {
+      {"line", std::string(mb, '*'), "Line 1, the record: error: is longer than any record can be"},
+      {"empty", std::string(1000000, '\n'), "1000000 records, "},
+      {"random", random, " errors, "},
+  };
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = dir + "/" + f.name;
+    std::ofstream(path, std::ios::binary) << f.bytes;
+    const std::string run = std::string("prlimit --as=") + std::to_string(32 * 1024 * 1024) + " " +
+                            bin + "/bdsched --check " + path;
+    int rc = std::system((run + " > " + dir + "/report 2> " + dir + "/err").c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << rc;
+    EXPECT_EQ(output_of("cat " + dir + "/err"), "");
+    EXPECT_NE(output_of("head -c 2000 " + dir + "/report").find(f.said), std::string::npos)
+        << output_of("head -c 2000 " + dir + "/report");
+    std::filesystem::remove(path);
+  }
   std::filesystem::remove_all(dir);
 }
 

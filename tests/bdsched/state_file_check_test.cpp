@@ -67,7 +67,7 @@ long long gallons_as_number(const std::string& field) {
 
 std::string describe(const StateFileCheck& c) {
   std::string s;
-  for (const Finding& f : c.findings)
+  for (const Finding& f : c.findings.all())
     s += "  line " + std::to_string(f.line) + " field " + std::to_string(f.field) + " \"" +
          f.value + "\" " + (f.severity == Severity::Error ? "error" : "exception") + ": " +
          f.wrong + "\n";
@@ -187,7 +187,7 @@ TEST(StateFileRules, EachBrokenRuleGivesItsFinding) {
 
     StateFileCheck check = check_state_text(text, "broken");
     ASSERT_EQ(check.findings.size(), 1u) << describe(check);
-    const Finding& f = check.findings[0];
+    const Finding f = check.findings.all()[0];
     EXPECT_EQ(f.line, c.line);
     EXPECT_EQ(f.field, c.field);
     EXPECT_EQ(f.severity, c.severity);
@@ -208,8 +208,8 @@ TEST(StateFileRules, TheZeroActivityRecordIsOnlyNoted) {
       "****************0**20270105000000\n",
       "zero");
   ASSERT_EQ(c.findings.size(), 1u) << describe(c);
-  EXPECT_EQ(c.findings[0].field, 7);
-  EXPECT_EQ(c.findings[0].severity, Severity::Exception);
+  EXPECT_EQ(c.findings.all()[0].field, 7);
+  EXPECT_EQ(c.findings.all()[0].severity, Severity::Exception);
   EXPECT_EQ(c.errors, 0);
 }
 
@@ -218,7 +218,7 @@ TEST(StateFileRules, AnEmptyFileHoldsNoRecord) {
   EXPECT_EQ(c.records, 0);
   ASSERT_EQ(c.findings.size(), 1u);
   EXPECT_EQ(c.errors, 1);
-  EXPECT_NE(c.findings[0].wrong.find("holds no record"), std::string::npos);
+  EXPECT_NE(c.findings.all()[0].wrong.find("holds no record"), std::string::npos);
 }
 
 // A line that is not 35 fields is read no further, and is left out of the
@@ -229,9 +229,9 @@ TEST(StateFileRules, ABrokenLineDoesNotHideTheNext) {
   lines[2].replace(lines[2].find("*MI*******"), 3, "*OH");
   StateFileCheck c = check_state_text(file_of(lines), "two faults");
   ASSERT_EQ(c.findings.size(), 2u) << describe(c);
-  EXPECT_EQ(c.findings[0].line, 1);
-  EXPECT_EQ(c.findings[1].line, 3);
-  EXPECT_EQ(c.findings[1].field, 29);
+  EXPECT_EQ(c.findings.all()[0].line, 1);
+  EXPECT_EQ(c.findings.all()[1].line, 3);
+  EXPECT_EQ(c.findings.all()[1].field, 29);
   long records = 0;
   for (const CodeTotal& t : c.totals) records += t.records;
   EXPECT_EQ(records, 2);
@@ -293,6 +293,71 @@ TEST(StateFileReport, FindingsThenTotals) {
   EXPECT_EQ(c.errors, 1);
 }
 
+// A document entered twice is found however far apart the two records
+// stand and in whatever order the file has them, and said at the later
+// record's line after the findings of its first fifteen fields and before
+// those of the later ones; a record that repeats an earlier one twice
+// names the first each time.
+TEST(StateFileRules, EnteredTwiceAcrossALongFileInLineOrder) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5000; ++i) {
+    Fields f = record_of(kClean[0]);
+    f[15] = std::to_string(900000 - i);  // descending, as no run writes them
+    lines.push_back(line_of(f));
+  }
+  // Line 5001 repeats line 1; line 5002 repeats line 3 and also has a bad
+  // carrier id (field 14) and a bad date stamp (field 35); line 5003
+  // repeats line 1 again; line 5004 has a document of letters entered at
+  // line 2 already.
+  Fields twice = record_of(lines[2]);
+  twice[14] = "38123456";
+  twice[35] = "2027010500000";
+  lines.push_back(lines[0]);
+  lines.push_back(line_of(twice));
+  lines.push_back(lines[0]);
+  Fields letters = record_of(lines[1]);
+  letters[15] = "ABCDEFGHIJK";
+  lines[1] = line_of(letters);
+  lines.push_back(line_of(letters));
+  StateFileCheck c = check_state_text(file_of(lines), "long");
+  std::vector<std::string> said;
+  for (const Finding& f : c.findings.all())
+    said.push_back(std::to_string(f.line) + " " + std::to_string(f.field) + " " + f.value + " " +
+                   f.wrong.substr(0, 40));
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "2 15 ABCDEFGHIJK is not a document number: digits only",
+                      "5001 15 900000 may be entered twice: line 1 has the sam",
+                      "5002 14 38123456 is not nine digits",
+                      "5002 15 899998 may be entered twice: line 3 has the sam",
+                      "5002 35 2027010500000 is not a date stamp: fourteen digits, yy",
+                      "5003 15 900000 may be entered twice: line 1 has the sam",
+                      "5004 15 ABCDEFGHIJK is not a document number: digits only",
+                      "5004 15 ABCDEFG... may be entered twice: line 2 has the sam",
+                  }))
+      << describe(c);
+  EXPECT_EQ(c.errors, 3);
+  EXPECT_EQ(c.exceptions, 5);
+}
+
+// A file of made-up codes keeps its totals table short: the pairs past the
+// first ones are summed in one line.
+TEST(StateFileReport, CodesPastTheFirstAreSummedTogether) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < kCodesTotalled + 300; ++i) {
+    Fields f = record_of(kClean[0]);
+    f[6] = "S" + std::to_string(i);
+    lines.push_back(line_of(f));
+  }
+  StateFileCheck c = check_state_text(file_of(lines), "codes");
+  ASSERT_EQ(c.totals.size(), kCodesTotalled + 1);
+  EXPECT_EQ(c.totals.back().others, kOtherCodesCounted);
+  EXPECT_EQ(c.totals.back().records, 300);
+  EXPECT_EQ(c.totals.back().gallons, 300 * 5600);
+  EXPECT_NE(check_report(c).find("\n256+ other codes        300        1,680,000\n"),
+            std::string::npos)
+      << check_report(c).substr(check_report(c).find("Totals by"));
+}
+
 using CheckAfterRun = BdschedTest;
 
 std::string totals_section(const std::string& report) {
@@ -317,7 +382,7 @@ TEST_P(CheckAfterRun, TheMonthOfEveryKindOfRow) {
   // named by the document, product code, field and value of its record.
   const std::vector<std::string> file = lines_of(db.dir() + "/month.txt");
   std::multiset<std::string> found;
-  for (const Finding& f : c.findings) {
+  for (const Finding& f : c.findings.all()) {
     EXPECT_EQ(f.severity, Severity::Exception);
     ASSERT_GE(f.line, 1);
     const Fields r = record_of(file[size_t(f.line - 1)]);
@@ -366,7 +431,7 @@ TEST_P(CheckAfterRun, ACarrierNotFoundIsAnException) {
   EXPECT_EQ(c.records, 2);
   EXPECT_EQ(c.errors, 0) << describe(c);
   ASSERT_EQ(c.findings.size(), 4u) << describe(c);
-  for (const Finding& f : c.findings) {
+  for (const Finding& f : c.findings.all()) {
     EXPECT_EQ(f.severity, Severity::Exception);
     EXPECT_TRUE(f.field == 13 || f.field == 14) << describe(c);
     EXPECT_EQ(f.value, "");
@@ -385,8 +450,8 @@ TEST_P(CheckAfterRun, AMonthWithoutWholesaleActivity) {
   EXPECT_EQ(c.records, 4);
   EXPECT_EQ(c.errors, 0) << describe(c);
   ASSERT_EQ(c.findings.size(), 1u) << describe(c);
-  EXPECT_EQ(c.findings[0].line, 1);
-  EXPECT_EQ(c.findings[0].field, 7);
+  EXPECT_EQ(c.findings.all()[0].line, 1);
+  EXPECT_EQ(c.findings.all()[0].field, 7);
   ASSERT_EQ(c.reconciliations.size(), 2u);
   EXPECT_TRUE(c.reconciliations[0].explained);
   EXPECT_EQ(c.reconciliations[0].file_gallons, 4000);
@@ -408,11 +473,12 @@ TEST_P(CheckAfterRun, GallonsJustBelowZeroAreWrittenBlank) {
   run({"b.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"});
   const StateFileCheck& c = mv_state_check.check;
   ASSERT_EQ(c.findings.size(), 1u) << describe(c);
-  ASSERT_GE(c.findings[0].line, 1);
-  EXPECT_EQ(record_of(lines_of(db.dir() + "/b.txt")[size_t(c.findings[0].line - 1)])[7], "B99");
-  EXPECT_EQ(c.findings[0].field, 33);
-  EXPECT_EQ(c.findings[0].value, " ");
-  EXPECT_EQ(c.findings[0].severity, Severity::Error);
+  ASSERT_GE(c.findings.all()[0].line, 1);
+  EXPECT_EQ(record_of(lines_of(db.dir() + "/b.txt")[size_t(c.findings.all()[0].line - 1)])[7],
+            "B99");
+  EXPECT_EQ(c.findings.all()[0].field, 33);
+  EXPECT_EQ(c.findings.all()[0].value, " ");
+  EXPECT_EQ(c.findings.all()[0].severity, Severity::Error);
   EXPECT_TRUE(c.reconciliations[0].explained);
 }
 
@@ -501,7 +567,7 @@ TEST_P(CheckAfterRun, GeneratedMonthsReconcile) {
   lines.back() = line_of(f);
   StateFileCheck changed = check_state_text(file_of(lines), "gen.txt", schedule);
   ASSERT_EQ(changed.errors, c.errors + 1) << describe(changed);
-  EXPECT_EQ(changed.findings.back().value, "Total Sales");
+  EXPECT_EQ(changed.findings.all().back().value, "Total Sales");
   EXPECT_TRUE(changed.reconciliations[0].explained);
   EXPECT_FALSE(changed.reconciliations[1].explained);
 }

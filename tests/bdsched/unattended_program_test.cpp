@@ -186,12 +186,20 @@ TEST_F(UnattendedProgramTest, AStateFileThatIsNoRegularFile) {
   EXPECT_EQ(null.out, "state file /dev/null (17 records), schedule not kept\n");
   EXPECT_EQ(null.err, "");
 
+  // The check reads the records as they are written: what went to the
+  // device is checked as a file's records are.
   Ran checked = bdsched(kPeriod + "--state /dev/null --check");
-  EXPECT_EQ(checked.status, 1);
-  EXPECT_EQ(checked.out, "state file /dev/null (17 records), schedule not kept\n");
-  EXPECT_EQ(checked.err,
-            "bdsched: the state file /dev/null is no regular file: it is not read back, so it "
-            "is not checked\n");
+  const std::string file = dir_ + "/state.txt";
+  Ran as_file = bdsched(kPeriod + "--state " + file + " --check");
+  EXPECT_EQ(checked.status, as_file.status) << checked.err;
+  EXPECT_EQ(checked.err, "");
+  std::string expected = as_file.out;
+  for (size_t at; (at = expected.find(file)) != std::string::npos;)
+    expected.replace(at, file.size(), "/dev/null");
+  EXPECT_EQ(checked.out, expected);
+  EXPECT_EQ(checked.out.rfind("state file /dev/null (17 records), schedule not kept\n", 0), 0u)
+      << checked.out;
+  fs::remove(file);
 
   const std::string pipe = dir_ + "/pipe", piped = dir_ + "/piped";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
