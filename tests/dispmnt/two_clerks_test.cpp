@@ -492,11 +492,12 @@ TEST_P(LockWaitsTest, EveryStatementOfASaveGivesUpOnALockTheSameWay) {
       EXPECT_EQ(shown("rspf_pumpnum"), "    9");
       other_lets_go();
     });
-    play("C-c");
+    // The run of the menu ends in this round, while the checks' lambdas
+    // live.
+    play("C-c e");
+    pump_maint();
+    EXPECT_EQ(vt.keys_left(), 0);
   }
-  play("e");
-  pump_maint();
-  EXPECT_EQ(vt.keys_left(), 0);
   EXPECT_EQ(pump_count(), 6);
 }
 
