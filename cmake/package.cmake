@@ -4,7 +4,7 @@
 # The package installs under the prefix the build was configured with (/usr
 # in the release preset). The runtime libraries the programs link (SQLite,
 # ncurses, the C++ library) are computed from them by dpkg-shlibdeps; those
-# they load when first needed (libpq, cairo, FreeType) and the PDF's font
+# they load when first needed (libpq, zlib) and the PDF's font
 # are named below; cups-client, for the Print option's lp, is recommended.
 set(DUNMARIS_PACKAGE_MAINTAINER "Dunmaris back-office maintainers <backoffice@dunmaris.example>"
     CACHE STRING "The Maintainer field of the Debian package")
@@ -33,13 +33,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps sees only the libraries the programs link. The PostgreSQL
 # backend loads libpq (libpq.so.5) with dlopen at the first PostgreSQL
-# connection, and the PDF writer cairo (libcairo.so.2) and FreeType
-# (libfreetype.so.6) at the first PDF, so that a program on SQLite that
-# prints no PDF starts without them: their packages are named here, at the
-# versions that dpkg-shlibdeps gave (from the libraries' symbols files) when
-# the programs linked them. The font the schedule's PDF is drawn in is read
-# at run time too: fonts-dejavu-core holds DUNMARIS_PDF_FONT.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcairo2 (>= 1.15.8), libfreetype6 (>= 2.2.1), fonts-dejavu-core")
+# connection, and the PDF writer zlib (libz.so.1) at the first PDF, so that
+# a program on SQLite that prints no PDF starts without them: their packages
+# are named here, at the versions that dpkg-shlibdeps gives (from the
+# libraries' symbols files) for the functions the programs call. The font
+# the schedule's PDF is drawn in is read at run time too: fonts-dejavu-core
+# holds DUNMARIS_PDF_FONT.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zlib1g (>= 1:1.2.0), fonts-dejavu-core")
 if(DUNMARIS_POSTGRES)
   string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libpq5 (>= 9.0~), ")
 endif()

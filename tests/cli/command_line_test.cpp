@@ -104,7 +104,7 @@ TEST_P(ProgramCommandLine, UsageErrorsExitTwoWithOneLine) {
 }
 
 // Each program starts without the PostgreSQL client library and the PDF's
-// drawing libraries, or any library they bring: the backend and the PDF
+// compression library, or any library they bring: the backend and the PDF
 // writer load them when first needed.
 TEST_P(ProgramCommandLine, StartsWithoutThePostgresAndPdfLibraries) {
   const std::string program = std::string(DUNMARIS_BIN_DIR) + "/" + GetParam();
@@ -112,8 +112,7 @@ TEST_P(ProgramCommandLine, StartsWithoutThePostgresAndPdfLibraries) {
   EXPECT_NE(needed.find("(NEEDED)"), std::string::npos) << "readelf -d gave: " << needed;
   const std::string loaded = tmuxtest::output_of("ldd " + tmuxtest::sh_quoted(program));
   EXPECT_NE(loaded.find("libsqlite3.so"), std::string::npos) << "ldd gave: " << loaded;
-  for (const char* lib : {"libpq.so", "libcairo.so", "libfreetype.so", "libssl.so",
-                          "libgssapi_krb5.so", "libpixman-1.so", "libfontconfig.so"}) {
+  for (const char* lib : {"libpq.so", "libz.so", "libssl.so", "libgssapi_krb5.so"}) {
     EXPECT_EQ(needed.find(lib), std::string::npos) << GetParam() << " needs " << lib;
     EXPECT_EQ(loaded.find(lib), std::string::npos) << GetParam() << " loads " << lib;
   }

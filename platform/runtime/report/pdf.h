@@ -5,14 +5,17 @@
 //
 //   rt::TextPages look;                      // US Letter landscape, 178 x 49
 //   look.created = "2026-01-31";
-//   rt::ReplacementFile out;  out.open(path, why);
-//   if (!rt::write_pdf(pages, look, [&](std::string_view b) { return out.write(b); }, why)) ...
+//   rt::PdfWriter pdf(look, [&](std::string_view b) { return out.write(b); });
+//   if (!pdf.begin(why)) ...;
+//   pdf.page(lines, why) ...;                // one page at a time
+//   if (!pdf.finish(why)) ...;
 //
-// The drawing library is hidden here; nothing outside this file's source
-// sees it.
+// Only the page being drawn is held in memory, however many pages the
+// document has. How the document is made is hidden here.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,25 +35,42 @@ struct TextPages {
 // Takes the bytes of the document in order; false when they cannot be kept.
 using PdfSink = std::function<bool(std::string_view)>;
 
-// Writes `pages`, each a list of lines, as one PDF page each (at least one
-// page, blank when there is none). Lines are drawn from the top margin down,
+// A PDF made a page at a time. Lines are drawn from the top margin down,
 // `look.lines` of them to a sheet (a longer page goes on over further
 // sheets), `look.columns` columns wide (what goes beyond is drawn on into
-// the margin). Control characters show as ".",
-// as on the screen; bytes that are no UTF-8 are taken as Latin-1. The
-// document is the same, byte for byte, for the same pages and look. False,
-// with the reason in `why`, when the drawing libraries cannot be loaded, the
-// font cannot be read or the sink fails.
+// the margin). Control characters show as ".", as on the screen; bytes that
+// are no UTF-8 are taken as Latin-1. The document is the same, byte for
+// byte, for the same pages and look; it has at least one page, blank when
+// none was given. Each call is false, with the reason in `why`, when the
+// library that compresses the pages cannot be loaded, the font cannot be
+// read or the sink fails; the document is then of no use.
+class PdfWriter {
+ public:
+  PdfWriter(const TextPages& look, PdfSink sink);
+  ~PdfWriter();
+  PdfWriter(const PdfWriter&) = delete;
+  PdfWriter& operator=(const PdfWriter&) = delete;
+
+  [[nodiscard]] bool begin(std::string& why);
+  [[nodiscard]] bool page(const std::vector<std::string>& lines, std::string& why);
+  [[nodiscard]] bool finish(std::string& why);
+
+ private:
+  struct Doc;
+  std::unique_ptr<Doc> doc_;
+};
+
+// The whole document at once.
 [[nodiscard]] bool write_pdf(const std::vector<std::vector<std::string>>& pages,
                              const TextPages& look, const PdfSink& sink, std::string& why);
 
-// The font file every PDF is drawn in.
+// The font file every PDF is drawn in: a TrueType font, embedded whole.
 const char* pdf_font_file();
 
-// The drawing libraries are loaded at the first PDF of the process, from
-// libcairo.so.2 and libfreetype.so.6; a program that writes none never
-// loads them. For tests of a library that cannot be loaded: the files to
-// load instead. False, and nothing changed, once they are loaded.
-bool set_pdf_libraries(const std::string& cairo, const std::string& freetype);
+// The library that compresses the pages is loaded at the first PDF, from
+// libz.so.1; a program that writes none never loads it. For tests of a
+// library that cannot be loaded: the file to load instead. False, and
+// nothing changed, once it is loaded.
+bool set_pdf_library(const std::string& zlib);
 
 }  // namespace rt
