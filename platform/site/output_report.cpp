@@ -77,44 +77,127 @@ std::string as_printed(const std::string& line) {
 
 namespace {
 
-std::vector<std::string> read_lines(const std::string& path, std::string& why) {
-  std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = std::strerror(errno);
-    return lines;
+// A report's lines as the pager shows them, read from its file as the view
+// moves: one pass notes where every kStep-th line begins, how many lines
+// there are and how wide the widest is, and the lines on the screen are
+// read again from the nearest noted place. However long the report, the
+// pager holds the screen's lines and the notes.
+class ReportLines {
+ public:
+  ~ReportLines() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  std::string l;
-  while (std::getline(in, l)) lines.push_back(detail::as_printed(l));
-  return lines;
-}
+  bool open(const std::string& path, std::string& why) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    std::string block(kBlock, '\0'), line;
+    off_t offset = 0;
+    bool cut = false;
+    for (;;) {
+      const ssize_t got = ::pread(fd_, block.data(), block.size(), offset);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        why = std::strerror(errno);
+        return false;
+      }
+      if (got == 0) break;
+      for (ssize_t i = 0; i < got; ++i) {
+        if (block[size_t(i)] != '\n') {
+          if (line.size() < kLongest)
+            line += block[size_t(i)];
+          else
+            cut = true;
+          continue;
+        }
+        end_line(line, offset + i + 1);
+        line.clear();
+        cut = false;
+      }
+      offset += got;
+    }
+    // A last line without its line feed is a line all the same.
+    if (!line.empty() || cut) end_line(line, offset);
+    return true;
+  }
+  size_t size() const { return lines_; }
+  size_t widest() const { return widest_; }
+  // Lines from `from` on, as printed, up to `n` of them.
+  std::vector<std::string> get(size_t from, size_t n) const {
+    std::vector<std::string> out;
+    if (from >= lines_) return out;
+    size_t at = from / kStep * kStep;
+    off_t offset = starts_[at / kStep];
+    std::string block(kBlock, '\0'), line;
+    while (out.size() < n && at < lines_) {
+      const ssize_t got = ::pread(fd_, block.data(), block.size(), offset);
+      if (got <= 0) {
+        if (at >= from && (!line.empty())) out.push_back(detail::as_printed(line));
+        break;
+      }
+      for (ssize_t i = 0; i < got && out.size() < n; ++i) {
+        const char c = block[size_t(i)];
+        if (c != '\n') {
+          if (at >= from && line.size() < kLongest) line += c;
+          continue;
+        }
+        if (at >= from) out.push_back(detail::as_printed(line));
+        line.clear();
+        ++at;
+      }
+      offset += got;
+    }
+    return out;
+  }
+
+ private:
+  static constexpr size_t kStep = 64;
+  static constexpr size_t kBlock = 64 * 1024;
+  // A line is shown up to this many characters: the pager scrolls across
+  // no further.
+  static constexpr size_t kLongest = 4096;
+
+  void end_line(const std::string& line, off_t next) {
+    if (lines_ % kStep == 0) starts_.push_back(line_start_);
+    ++lines_;
+    widest_ = std::max(widest_, detail::as_printed(line).size());
+    line_start_ = next;
+  }
+
+  int fd_ = -1;
+  size_t lines_ = 0, widest_ = 0;
+  off_t line_start_ = 0;
+  std::vector<off_t> starts_;  // of lines 0, kStep, 2 kStep, ...
+};
 
 // The pager: lines 1..22 of a full-screen window show the report, line 24
 // where the view stands and the keys.
 void view(const std::string& path) {
   std::string why;
-  std::vector<std::string> lines = read_lines(path, why);
-  if (!why.empty()) {
+  ReportLines lines;
+  if (!lines.open(path, why)) {
     rt::error("Cannot read " + path + ": " + why);
     return;
   }
   constexpr int kRows = 22, kCols = 80, kStep = 10;
-  size_t widest = 0;
-  for (const auto& l : lines) widest = std::max(widest, l.size());
+  const size_t widest = lines.widest();
   int top = 0, left = 0;
   const int max_top = std::max(0, int(lines.size()) - kRows);
   const int max_left = std::max(0, int(widest) - kCols);
   rt::open_window("output_view", 1, 1, 24, 80);
   for (;;) {
+    const std::vector<std::string> shown = lines.get(size_t(top), kRows);
     for (int i = 0; i < kRows; ++i) {
-      size_t n = size_t(top + i);
-      std::string t = n < lines.size() && int(lines[n].size()) > left
-                          ? lines[n].substr(size_t(left), kCols)
+      size_t n = size_t(i);
+      std::string t = n < shown.size() && int(shown[n].size()) > left
+                          ? shown[n].substr(size_t(left), kCols)
                           : "";
       rt::display_at(t, i + 1, 1);
     }
     int shown_to = std::min(int(lines.size()), top + kRows);
-    rt::display_at("Lines " + std::to_string(lines.empty() ? 0 : top + 1) + "-" +
+    rt::display_at("Lines " + std::to_string(lines.size() == 0 ? 0 : top + 1) + "-" +
                        std::to_string(shown_to) + " of " + std::to_string(lines.size()) +
                        "   Columns " + std::to_string(left + 1) + "-" +
                        std::to_string(left + kCols) + "   Arrows, PgUp/PgDn scroll; ESC leaves",

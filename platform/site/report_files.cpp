@@ -1,13 +1,16 @@
 // Copies of a finished report: the text as it stands, or a PDF of its pages
 // as the suite's landscape reports print them. Either copy takes the place
-// of the file it replaces only once it is complete.
+// of the file it replaces only once it is complete. Both are made from the
+// report's bytes a block at a time, in memory that does not grow with the
+// report: the text copied in blocks, the PDF drawn a page at a time.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "file/replacement.h"
 #include "report/pdf.h"
@@ -23,54 +26,32 @@ namespace {
 // which the PDF's landscape pages stand for.
 constexpr int kPageLines = 49;
 constexpr int kColumns = 178;
+// A line is drawn up to this many characters: far into the margin, and
+// never a line held whole however long it is.
+constexpr size_t kLongestDrawn = 4096;
 
-bool read_all(const std::string& path, std::string& text, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+// Reads the report at `path` in blocks, each handed to `each` (false from it
+// stops the reading). False, with the reason in `why`, when the file cannot
+// be read.
+template <class Each>
+bool read_blocks(const std::string& path, Each each, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     why = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    why = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
+  std::string block(256 * 1024, '\0');
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = "cannot read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (got == 0 || !each(std::string_view(block.data(), size_t(got)))) break;
   }
-  text = ss.str();
-  return true;
-}
-
-// The report's pages: its lines as printed, kPageLines to a page.
-std::vector<std::vector<std::string>> pages_of(const std::string& text) {
-  std::vector<std::vector<std::string>> pages;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t nl = text.find('\n', from);
-    std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
-    from = nl == std::string::npos ? text.size() : nl + 1;
-    if (pages.empty() || pages.back().size() == size_t(kPageLines)) pages.emplace_back();
-    pages.back().push_back(detail::as_printed(line));
-  }
-  return pages;
-}
-
-// Writes `bytes` of the report (text or PDF) into `to`'s replacement.
-template <class Fill>
-bool replace_with(const std::string& to, Fill fill, std::string& why) {
-  rt::ReplacementFile out;
-  std::string reason;
-  if (!out.open(to, reason)) {
-    why = reason;
-    return false;
-  }
-  if (!fill(out, reason)) {
-    why = out.write_error().empty() ? reason : out.write_error();
-    return false;
-  }
-  if (!out.commit(reason)) {
-    why = reason;
-    return false;
-  }
+  ::close(fd);
   return true;
 }
 
@@ -89,31 +70,134 @@ bool is_pdf_path(const std::string& path) {
   return ext == ".pdf";
 }
 
-bool write_report_pdf(const std::string& report, const std::string& to, std::string& why) {
-  std::string text;
-  if (!read_all(report, text, why)) return false;
+// --- the PDF of a report, page by page ------------------------------------------
+
+struct ReportPdf::Making {
+  std::string to;
+  rt::ReplacementFile out;
   rt::TextPages look;
-  look.columns = kColumns;
-  look.lines = kPageLines;
+  std::unique_ptr<rt::PdfWriter> pdf;
+  std::vector<std::string> page;  // the lines of the page being gathered, as printed
+  std::string line;               // the start of the line not yet ended
+  bool line_cut = false;          // past kLongestDrawn
+  bool failed = false;
+  std::string why;
+
+  bool fail(const std::string& reason) {
+    if (!failed) why = out.write_error().empty() ? reason : out.write_error();
+    failed = true;
+    return false;
+  }
+  bool end_line() {
+    page.push_back(detail::as_printed(line));
+    line.clear();
+    line_cut = false;
+    if (page.size() < size_t(kPageLines)) return true;
+    return end_page();
+  }
+  bool end_page() {
+    std::string reason;
+    if (!pdf->page(page, reason)) return fail(reason);
+    page.clear();
+    return true;
+  }
+};
+
+ReportPdf::ReportPdf(const std::string& to) : m_(std::make_unique<Making>()) {
+  m_->to = to;
+}
+
+ReportPdf::~ReportPdf() = default;
+
+bool ReportPdf::begin(std::string& why) {
+  Making& m = *m_;
+  m.look.columns = kColumns;
+  m.look.lines = kPageLines;
   rt::CalendarDate d = rt::today();
   char created[16];
   std::snprintf(created, sizeof created, "%04d-%02d-%02d", d.year(), d.month(), d.day());
-  look.created = created;
-  return replace_with(
-      to,
-      [&](rt::ReplacementFile& out, std::string& reason) {
-        return rt::write_pdf(
-            pages_of(text), look, [&](std::string_view b) { return out.write(b); }, reason);
-      },
-      why);
+  m.look.created = created;
+  std::string reason;
+  if (!m.out.open(m.to, reason)) {
+    why = reason;
+    return false;
+  }
+  m.pdf =
+      std::make_unique<rt::PdfWriter>(m.look, [&m](std::string_view b) { return m.out.write(b); });
+  if (!m.pdf->begin(reason)) {
+    m.out.abandon();
+    why = reason;
+    return false;
+  }
+  return true;
+}
+
+bool ReportPdf::take(std::string_view bytes) {
+  Making& m = *m_;
+  if (m.failed) return false;
+  while (!bytes.empty()) {
+    const size_t nl = bytes.find('\n');
+    const std::string_view part = bytes.substr(0, nl);
+    if (!m.line_cut) {
+      m.line.append(part.substr(0, std::min(part.size(), kLongestDrawn - m.line.size())));
+      m.line_cut = m.line.size() >= kLongestDrawn;
+    }
+    if (nl == std::string_view::npos) break;
+    if (!m.end_line()) return false;
+    bytes.remove_prefix(nl + 1);
+  }
+  return true;
+}
+
+bool ReportPdf::finish(std::string& why) {
+  Making& m = *m_;
+  // A last line without its line feed is a line all the same.
+  if (!m.failed && !m.line.empty()) m.end_line();
+  if (!m.failed && !m.page.empty()) m.end_page();
+  std::string reason;
+  if (!m.failed && !m.pdf->finish(reason)) m.fail(reason);
+  if (!m.failed && !m.out.commit(reason)) m.fail(reason);
+  if (m.failed) {
+    m.out.abandon();
+    why = m.why;
+    return false;
+  }
+  return true;
+}
+
+bool write_report_pdf(const std::string& report, const std::string& to, std::string& why) {
+  ReportPdf pdf(to);
+  if (!pdf.begin(why)) return false;
+  if (!read_blocks(
+          report, [&](std::string_view b) { return pdf.take(b); }, why))
+    return false;
+  return pdf.finish(why);
 }
 
 bool save_report(const std::string& report, const std::string& to, std::string& why) {
   if (is_pdf_path(to)) return write_report_pdf(report, to, why);
-  std::string text;
-  if (!read_all(report, text, why)) return false;
-  return replace_with(
-      to, [&](rt::ReplacementFile& out, std::string&) { return out.write(text); }, why);
+  rt::ReplacementFile out;
+  std::string reason;
+  if (!out.open(to, reason)) {
+    why = reason;
+    return false;
+  }
+  bool written = true;
+  if (!read_blocks(
+          report, [&](std::string_view b) { return written = out.write(b); }, why)) {
+    out.abandon();
+    return false;
+  }
+  if (!written) {
+    why = out.write_error();
+    out.abandon();
+    return false;
+  }
+  if (!out.commit(reason)) {
+    why = reason;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace site

@@ -14,7 +14,9 @@
 // Routines take their arguments by value and give back at most one value.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "value/value.h"
@@ -100,6 +102,31 @@ void output_menu(const std::string& title, const std::string& path, const std::s
 [[nodiscard]] bool save_report(const std::string& report, const std::string& to, std::string& why);
 [[nodiscard]] bool write_report_pdf(const std::string& report, const std::string& to,
                                     std::string& why);
+
+// The PDF of a report (as write_report_pdf makes it) made from the report's
+// text as it comes, in blocks: the report as it is written (its tap), or a
+// file read a block at a time. Only the page being gathered is held. The
+// PDF takes `to`'s place at finish(), complete, or not at all.
+//
+//   site::ReportPdf pdf(path);
+//   if (!pdf.begin(why)) ...;       // the file's place, the writer's library and font
+//   pdf.take(block) ...;            // false once it has failed: the rest is not needed
+//   if (!pdf.finish(why)) ...;
+class ReportPdf {
+ public:
+  explicit ReportPdf(const std::string& to);
+  ~ReportPdf();
+  ReportPdf(const ReportPdf&) = delete;
+  ReportPdf& operator=(const ReportPdf&) = delete;
+
+  [[nodiscard]] bool begin(std::string& why);
+  bool take(std::string_view bytes);
+  [[nodiscard]] bool finish(std::string& why);
+
+ private:
+  struct Making;
+  std::unique_ptr<Making> m_;
+};
 bool is_pdf_path(const std::string& path);
 // A path as the full path it names from the current directory, to say where
 // a file went.

@@ -365,6 +365,33 @@ TEST_P(SiteTest, SaveWritesTextOrPdfAndSaysWhere) {
   EXPECT_NE(back.find("\fline 50\n"), std::string::npos) << "line 50 begins page 2: " << back;
 }
 
+// The PDF made from a report's text in blocks of any size, as a run's tap
+// gives them (a line split between two blocks, a last line without its
+// line feed), is the PDF of the file, byte for byte.
+TEST_P(SiteTest, APdfMadeFromBlocksIsThePdfOfTheFile) {
+  std::string text = "\x1b&l1O\nBlender Schedule of Sales and Purchases\n";
+  for (int i = 3; i <= 120; ++i)
+    text += "line " + std::to_string(i) + std::string(size_t(i), '.') + "\n";
+  text += "the last line, without its line feed";
+  const rt::Char<20> report = finished_report(text);
+  const std::string whole = db.dir() + "/whole.pdf";
+  std::string why;
+  ASSERT_TRUE(write_report_pdf(report.clipped(), whole, why)) << why;
+  for (size_t block : {size_t(1), size_t(7), size_t(4096)}) {
+    SCOPED_TRACE(std::to_string(block) + " bytes a block");
+    const std::string pieces = db.dir() + "/pieces.pdf";
+    ReportPdf pdf(pieces);
+    ASSERT_TRUE(pdf.begin(why)) << why;
+    for (size_t at = 0; at < text.size(); at += block)
+      EXPECT_TRUE(pdf.take(std::string_view(text).substr(at, block)));
+    ASSERT_TRUE(pdf.finish(why)) << why;
+    EXPECT_EQ(slurp(pieces), slurp(whole));
+  }
+  const std::string back = tmuxtest::output_of("pdftotext -layout '" + whole + "' -");
+  EXPECT_NE(back.find("the last line, without its line feed"), std::string::npos) << back;
+  drop_mktemp(report);
+}
+
 // PRINT_FORMAT says what the print command is given: the text, or its PDF.
 TEST_P(SiteTest, PrintFormatTextOrPdf) {
   const std::string printed = db.dir() + "/printed";
@@ -461,6 +488,54 @@ TEST_P(SiteTest, ThePagerShowsThePageAsItPrints) {
   vt.type("E");
   output_report(rt::Char<20>(report), 1, "");
   EXPECT_FALSE(exists(report)) << "the menu removes its temporary file";
+}
+
+// A report of many pages is read as the view moves: the lines on the
+// screen are the file's lines at that place, wherever the view stands, the
+// last one without its line feed too; the count is every line; a line wider
+// than the screen scrolls across to its end.
+TEST_P(SiteTest, ThePagerMovesThroughALongReport) {
+  const int n = 1000;
+  std::string report = get_mktemp().clipped();
+  {
+    std::ofstream out(report, std::ios::binary);
+    for (int i = 1; i <= n; ++i) {
+      out << "line " << i;
+      if (i == 500) out << std::string(200, ' ') << "far right";
+      if (i < n) out << "\n";
+    }
+  }
+  vt.type("V");
+  vt.check([&] {
+    EXPECT_EQ(vt.line(1), "line 1");
+    EXPECT_EQ(vt.line(22), "line 22");
+    EXPECT_EQ(vt.line(24).substr(0, 20), "Lines 1-22 of 1000  ") << vt.line(24);
+  });
+  vt.press(rt::key::PageDown, 22);  // 22 pages of 22 lines: from line 485
+  vt.check([&] {
+    EXPECT_EQ(vt.line(1), "line 485");
+    EXPECT_EQ(vt.line(16), "line 500");
+    EXPECT_EQ(vt.line(22), "line 506");
+  });
+  vt.press(rt::key::Right, 20);  // as far as the widest line's end: columns 138-217
+  vt.check([&] {
+    EXPECT_EQ(vt.line(16), std::string(71, ' ') + "far right") << vt.dump();
+    EXPECT_NE(vt.line(24).find("Columns 138-217"), std::string::npos) << vt.line(24);
+  });
+  vt.press(rt::key::End);
+  vt.check([&] {
+    EXPECT_EQ(vt.line(22).substr(0, 12), "");  // scrolled across: the short lines are gone
+    EXPECT_NE(vt.line(24).find("Lines 979-1000 of 1000"), std::string::npos) << vt.line(24);
+  });
+  vt.press(rt::key::Home);
+  vt.press(rt::key::End);
+  vt.check([&] {
+    EXPECT_EQ(vt.line(1), "line 979");
+    EXPECT_EQ(vt.line(22), "line 1000");
+  });
+  vt.press(rt::key::Escape);
+  vt.type("E");
+  output_report(rt::Char<20>(report), 1, "");
 }
 
 // A failed print says why first, then the command and how it ended, so
