@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "report/report.h"
 #include "sql/sql.h"
 #include "value/record.h"
 #include "value/value.h"
@@ -141,12 +143,29 @@ void register_bdsched_form();
 // The driver: parameter screen, company row, the selection and both reports.
 void blender_report();
 
+// Where a run's printed schedule goes, and who else reads the run's files
+// as they are written. The defaults are those of the run at the terminal:
+// the schedule in a temporary file (get_mktemp) that the hand-over offers
+// and then removes.
+struct RunOutputs {
+  // "": the temporary file, handed over (hand_over_report); a path: the
+  // schedule written there once, in the place of what it held, and not
+  // handed over; none: no file at all (only its taps read it).
+  std::optional<std::string> schedule_file = "";
+  // Each takes the schedule's bytes as they are printed (a PDF made of them).
+  std::vector<rt::Report::Tap> schedule_taps;
+  // Each takes the state file's bytes as they are written, beside the
+  // run's own check.
+  std::vector<rt::Report::Tap> state_taps;
+};
+
 // The run that follows the parameter screen, with the parameters in
-// mv_rec_parm: the company row, the selection, both reports and the
-// hand-over of the printed schedule (hand_over_report). On the screen it
-// shows the run's two messages; unattended it touches no terminal. Gives
-// back the row count: 0 when the state file got the zero-activity record.
-rt::Integer report_run(bool on_screen);
+// mv_rec_parm: the company row, the selection, both reports, the check of
+// the state file (into mv_state_check) and the hand-over of the printed
+// schedule. On the screen it shows the run's two messages; unattended it
+// touches no terminal. Gives back the row count: 0 when the state file got
+// the zero-activity record.
+rt::Integer report_run(bool on_screen, const RunOutputs& outputs = {});
 
 // The command whose output is the state file's path when none is given.
 extern const char* const kDefaultPathCommand;

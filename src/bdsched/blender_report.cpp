@@ -45,7 +45,7 @@ void blender_report() {
   report_run(true);
 }
 
-rt::Integer report_run(bool on_screen) {
+rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
   rt::Char<100> lv_cmd;
   rt::Char<20> lv_tmpfile;
   rt::Integer lv_cnt = 0;
@@ -75,12 +75,21 @@ rt::Integer report_run(bool on_screen) {
     c_ws_purchase.declare(kWsPurchase);
     lv_cmd = kDefaultPathCommand;
     if (mv_rec_parm.path.is_null()) mv_rec_parm.path = site::rx_shell(lv_cmd);
-    lv_tmpfile = site::get_mktemp();
+    // The schedule is written once, where it ends up.
+    const bool lv_handed_over = outputs.schedule_file && outputs.schedule_file->empty();
+    if (lv_handed_over) lv_tmpfile = site::get_mktemp();
 
-    blender.start(lv_tmpfile.clipped());
+    for (const rt::Report::Tap& tap : outputs.schedule_taps) blender.add_tap(tap);
+    if (lv_handed_over)
+      blender.start(lv_tmpfile.clipped());
+    else if (outputs.schedule_file)
+      blender.start(*outputs.schedule_file);
+    else
+      blender.start_without_file();
     // The state file is checked as it is written.
     lv_check.emplace(mv_rec_parm.path.clipped());
     ascii.add_tap(lv_check->tap());
+    for (const rt::Report::Tap& tap : outputs.state_taps) ascii.add_tap(tap);
     ascii.start(mv_rec_parm.path.clipped());
     lv_cnt = 0;
     if (on_screen) {
@@ -133,7 +142,7 @@ rt::Integer report_run(bool on_screen) {
   }
   lv_check->finish({blender.total_purchases(), blender.total_sales()});
   mv_state_check.written = ascii.lines_written();
-  hand_over_report(lv_tmpfile, lv_cnt, "");
+  if (!lv_tmpfile.is_null()) hand_over_report(lv_tmpfile, lv_cnt, "");
   return lv_cnt;
 }
 

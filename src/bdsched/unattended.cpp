@@ -18,6 +18,7 @@
 #include "error/errorlog.h"
 #include "error/signals.h"
 #include "file/replacement.h"
+#include "report/tap_thread.h"
 #include "site/site.h"
 #include "sql/sql.h"
 
@@ -156,20 +157,33 @@ int Unattended::run(const rt::CommandLine& cl) {
     return give_up("cannot write the state file " + site::full_path(state) + ": " + why);
   if (schedule_ && !can_write(*schedule_, why))
     return give_up("cannot write the schedule " + site::full_path(*schedule_) + ": " + why);
-  if (site::mktemp_ignores_tmpdir())
-    std::cerr << "bdsched: TMPDIR is longer than 10 characters; the schedule's temporary file "
-                 "is made in /tmp"
-              << std::endl;
 
-  // The schedule goes to --schedule, or nowhere, instead of the output menu.
+  // The schedule goes to --schedule, or nowhere, instead of the output menu,
+  // written once where it ends up: the text into its file, the PDF drawn
+  // page by page from the lines as they are printed, on a thread of its
+  // own beside the run.
+  RunOutputs outputs;
+  outputs.schedule_file = std::nullopt;
+  std::optional<site::ReportPdf> pdf;
+  std::optional<rt::TapThread> drawing;
+  if (schedule_ && site::is_pdf_path(*schedule_)) {
+    pdf.emplace(*schedule_);
+    if (!pdf->begin(why))
+      return give_up("cannot write the schedule " + site::full_path(*schedule_) + ": " + why);
+    drawing.emplace([&pdf](const rt::TapThread::Blocks& next) {
+      for (std::string_view b = next(); !b.empty(); b = next())
+        if (!pdf->take(b)) return;  // the run goes on; finish() says why
+    });
+    outputs.schedule_taps.push_back(drawing->tap());
+  } else if (schedule_) {
+    outputs.schedule_file = *schedule_;
+  }
+  rt::Integer rows = report_run(false, outputs);
   bool kept = true;
-  HandOver menu = hand_over_report;
-  hand_over_report = [&](const rt::Char<20>& file, const rt::Integer&, const std::string&) {
-    if (schedule_) kept = site::save_report(file.clipped(), *schedule_, why);
-    site::drop_mktemp(file);
-  };
-  rt::Integer rows = report_run(false);
-  hand_over_report = menu;
+  if (pdf) {
+    drawing->end();
+    kept = pdf->finish(why);
+  }
   site::removelog(site::startlog_filename());
   if (!kept)
     return failed("the state file " + site::full_path(state) + " is written, but the schedule " +

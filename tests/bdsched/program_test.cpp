@@ -326,8 +326,8 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
       << info;
   EXPECT_NE(info.find("Page size:       792 x 612 pts (letter)"), std::string::npos) << info;
 
-  // The same month unattended writes the same files, byte for byte; its
-  // schedule's temporary file is made in /tmp too, and it says so.
+  // The same month unattended writes the same files, byte for byte (and
+  // makes no temporary file of the schedule: it writes it where it goes).
   const std::string run = "env " + env_ + " " + bin_ +
                           "/bdsched --from 11/01/2026 --to 11/30/2026 --products b05,b20,d05,d20";
   for (const char* kept : {"schedule.txt", "schedule.pdf"}) {
@@ -335,10 +335,7 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
     const std::string schedule = dir_ + "/unattended-" + kept;
     EXPECT_EQ(
         output_of(run + " --state " + state + " --schedule " + schedule + " 2>&1; echo rc=$?"),
-        "bdsched: TMPDIR is longer than 10 characters; the schedule's temporary file is "
-        "made in /tmp\n"
-        "state file " +
-            state + " (17 records), schedule " + schedule + "\nrc=0\n");
+        "state file " + state + " (17 records), schedule " + schedule + "\nrc=0\n");
     EXPECT_EQ(output_of("cat '" + state + "'"), output_of("cat '" + dir_ + "/home/blender'"));
     EXPECT_EQ(output_of("cat '" + schedule + "'"), output_of("cat '" + dir_ + "/" + kept + "'"))
         << kept;

@@ -238,12 +238,12 @@ TEST_F(UnattendedProgramTest, NoHomeNoDefaultStateFile) {
 
 // A database error goes through the standard error check: its report on
 // standard error and in the error log, the old state file in place, no
-// temporary file of the run left. The run makes its temporary file in a
-// folder of its own (a TMPDIR short enough to be taken, relative to the
-// test's folder), where no file of another test's run can be taken for it.
+// temporary file of the run left. The run's error log goes to a folder of
+// its own (a TMPDIR short enough to be taken, relative to the test's
+// folder), where no file of another test's run can be taken for it.
 TEST_F(UnattendedProgramTest, ADatabaseErrorStopsTheRun) {
-  // A table the run reads only after the wholesale purchases, once the
-  // schedule's temporary file is made.
+  // A table the run reads only after the wholesale purchases, once both
+  // files are being written.
   ASSERT_EQ(std::system(("sqlite3 " + dir_ + "/dunmaris.db 'DROP TABLE sys_prft_ctr'").c_str()), 0);
   const std::string temporaries = dir_ + "/t";
   fs::create_directory(temporaries);
@@ -273,24 +273,24 @@ TEST_F(UnattendedProgramTest, ADatabaseErrorStopsTheRun) {
   EXPECT_EQ(strays(), std::vector<std::string>{});
 }
 
-// The PostgreSQL client library and the PDF's drawing libraries are loaded
-// when first needed: a run on SQLite loads no libpq, and cairo and FreeType
-// only when it writes a PDF. (LD_DEBUG=libs: the dynamic loader tells on
+// The PostgreSQL client library and the PDF's compression library are
+// loaded when first needed: a run on SQLite loads no libpq, and zlib only
+// when it writes a PDF. (LD_DEBUG=libs: the dynamic loader tells on
 // standard error of each library it loads and starts.)
-TEST_F(UnattendedProgramTest, ASQLiteRunLoadsNoLibpqAndTheDrawingLibrariesOnlyForAPdf) {
+TEST_F(UnattendedProgramTest, ASQLiteRunLoadsNoLibpqAndZlibOnlyForAPdf) {
   env_ += " LD_DEBUG=libs";
   const std::string run = kPeriod + "--state " + dir_ + "/home/blender";
   Ran text = bdsched(run);
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_NE(text.err.find("calling init: "), std::string::npos) << "the loader tells nothing";
-  for (const char* lib : {"libpq.so", "libcairo.so", "libfreetype.so", "libssl.so", "libX11.so"})
+  for (const char* lib : {"libpq.so", "libz.so", "libssl.so"})
     EXPECT_EQ(text.err.find(lib), std::string::npos) << lib << " loaded for a text schedule";
   EXPECT_NE(read(dir_ + "/home/blender"), "last month's filing\n");
 
   Ran pdf = bdsched(run + " --schedule " + dir_ + "/s.pdf");
   EXPECT_EQ(pdf.status, 0) << pdf.err;
   EXPECT_EQ(read(dir_ + "/s.pdf").rfind("%PDF-", 0), 0u);
-  EXPECT_NE(pdf.err.find("/libcairo.so.2"), std::string::npos) << pdf.err;
+  EXPECT_NE(pdf.err.find("/libz.so.1"), std::string::npos) << pdf.err;
   EXPECT_EQ(pdf.err.find("libpq.so"), std::string::npos);
   fs::remove(dir_ + "/s.pdf");
 }
