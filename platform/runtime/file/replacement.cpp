@@ -1,5 +1,6 @@
-// Replacement files: a private temporary name beside the path, the path's
-// mode given to it, flushed to disk and renamed over the path.
+// Replacement files: a private temporary file beside the path, unnamed where
+// the file system allows it, the path's mode given to it, flushed to disk,
+// then named and renamed over the path.
 #include "file/replacement.h"
 
 #include <fcntl.h>
@@ -7,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "error/check.h"
 #include "error/signals.h"
+#include "file/temporary.h"
 
 namespace rt {
 namespace {
@@ -49,13 +52,51 @@ void sync_folder(const std::string& file) {
   ::close(fd);
 }
 
+// This machine in a temporary name: the host name's letters and digits, so
+// that a folder shared between machines tells whose process a name is.
+const std::string& machine_tag() {
+  static const std::string tag = [] {
+    char host[256] = {};
+    std::string t;
+    if (::gethostname(host, sizeof host - 1) == 0)
+      for (const char* c = host; *c && t.size() < 16; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) t += *c;
+    return t.empty() ? std::string("host") : t;
+  }();
+  return tag;
+}
+
+constexpr size_t kRandomChars = 6;
+
+// The process that the temporary name `name` of prefix `own` (of any
+// process: "." + base + ".") belongs to: the number in
+// "<own><pid>-<machine>.<6 random characters>", or 0 for another name.
+long owner_of(std::string_view name, std::string_view own) {
+  if (name.substr(0, own.size()) != own) return 0;
+  name.remove_prefix(own.size());
+  long pid = 0;
+  size_t i = 0;
+  for (; i < name.size() && i < 10 && std::isdigit(static_cast<unsigned char>(name[i])); ++i)
+    pid = pid * 10 + (name[i] - '0');
+  if (i == 0 || name.substr(i, 1) != "-") return 0;
+  name.remove_prefix(i + 1);
+  const std::string& m = machine_tag();
+  if (name.substr(0, m.size()) != m || name.size() != m.size() + 1 + kRandomChars ||
+      name[m.size()] != '.')
+    return 0;
+  for (char c : name.substr(m.size() + 1))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return 0;
+  return pid;
+}
+
 }  // namespace
 
 bool ReplacementFile::open(const std::string& path, std::string& why) {
   abandon();
   path_ = path;
   error_ = 0;
-  target_ = link_target(path);
+  // A file without a name (through /proc/self/fd) is its descriptor's only.
+  target_ = names_unnamed_file(path) ? path : link_target(path);
   struct stat st;
   const bool exists = ::stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -63,7 +104,7 @@ bool ReplacementFile::open(const std::string& path, std::string& why) {
     return false;
   }
   int fd;
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (exists && (!S_ISREG(st.st_mode) || st.st_nlink == 0)) {
     fd = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
       why = std::strerror(errno);
@@ -113,7 +154,9 @@ bool ReplacementFile::commit(std::string& why) {
     abandon();
     return false;
   }
-  int error = close_synced();
+  int error = sync_buffered();
+  if (!error && unnamed_) error = name_unnamed();
+  if (int closed = close_file(); !error) error = closed;
   if (!error && !temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
   if (error) {
     why = std::strerror(error);
@@ -128,28 +171,60 @@ bool ReplacementFile::commit(std::string& why) {
 
 bool ReplacementFile::make_temp(const std::string& dir, const std::string& base, int& fd,
                                 std::string& why) {
-  temp_ = (dir.empty() ? "" : dir + "/") + "." + base.substr(0, 200) + ".XXXXXX";
+  folder_ = dir;
+  const std::string own = "." + base.substr(0, 200) + ".";
+  prefix_ =
+      (dir.empty() ? "" : dir + "/") + own + std::to_string(::getpid()) + "-" + machine_tag() + ".";
+  remove_stale(dir, [&own](std::string_view name) { return owner_of(name, own); });
+  fd = open_unnamed(dir, 0600);
+  if (fd >= 0) {
+    unnamed_ = true;
+    return true;
+  }
+  temp_ = prefix_ + std::string(kRandomChars, 'X');
   fd = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd < 0) {
     why = std::strerror(errno);
     temp_.clear();
     return false;
   }
-  cleanup_ = add_cleanup([t = temp_] { ::unlink(t.c_str()); });
-  signal_slot_ = remove_at_signal(temp_);
+  hold_name();
   return true;
 }
 
-int ReplacementFile::close_synced() {
+int ReplacementFile::name_unnamed() {
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = prefix_ + random_name_chars(kRandomChars);
+    if (link_unnamed(::fileno(file_), name)) {
+      temp_ = name;
+      unnamed_ = false;
+      hold_name();
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+void ReplacementFile::hold_name() {
+  cleanup_ = add_cleanup([t = temp_] { ::unlink(t.c_str()); });
+  signal_slot_ = remove_at_signal(temp_);
+}
+
+int ReplacementFile::sync_buffered() {
   int error = error_;
   if (!error && std::fflush(file_) != 0) error = errno;
   if (!error && std::ferror(file_)) error = EIO;
   // A device or a pipe written in place may not sync; a file must.
-  if (!error && ::fsync(::fileno(file_)) != 0 && !(temp_.empty() && errno == EINVAL)) error = errno;
+  const bool in_place = temp_.empty() && !unnamed_;
+  if (!error && ::fsync(::fileno(file_)) != 0 && !(in_place && errno == EINVAL)) error = errno;
+  return error;
+}
+
+int ReplacementFile::close_file() {
   std::FILE* f = file_;
   file_ = nullptr;
-  if (std::fclose(f) != 0 && !error) error = errno;
-  return error;
+  return std::fclose(f) != 0 ? errno : 0;
 }
 
 bool ReplacementFile::open_new(const std::string& folder, std::string& why) {
@@ -170,26 +245,32 @@ bool ReplacementFile::open_new(const std::string& folder, std::string& why) {
 
 bool ReplacementFile::commit_new(const std::function<std::string(int)>& name_for, int first,
                                  std::string& kept, std::string& why) {
-  if (!file_ || temp_.empty()) {
+  if (!file_ || (temp_.empty() && !unnamed_)) {
     why = std::strerror(EBADF);
     abandon();
     return false;
   }
-  int error = close_synced();
-  const std::string dir = fs::path(temp_).parent_path().string();
-  // A name that another program holds, or takes first, is passed over. A
-  // file system without a rename that refuses to replace takes a hard
-  // link, which refuses it too.
+  int error = sync_buffered();
+  const std::string& dir = folder_;
+  // A name that another program holds, or takes first, is passed over. An
+  // unnamed file takes its name with a link, which refuses a name held; a
+  // named one with a rename that refuses to replace, or, on a file system
+  // without it, a hard link.
   for (int n = first; !error; ++n) {
     if (n - first > 1000000) {
       error = EEXIST;
       break;
     }
     std::string to = (dir.empty() ? "" : dir + "/") + name_for(n);
-    int rc = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      rc = ::link(temp_.c_str(), to.c_str());
-      if (rc == 0) ::unlink(temp_.c_str());
+    int rc;
+    if (unnamed_) {
+      rc = link_unnamed(::fileno(file_), to) ? 0 : -1;
+    } else {
+      rc = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+      if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        rc = ::link(temp_.c_str(), to.c_str());
+        if (rc == 0) ::unlink(temp_.c_str());
+      }
     }
     if (rc == 0) {
       kept = to;
@@ -197,22 +278,28 @@ bool ReplacementFile::commit_new(const std::function<std::string(int)>& name_for
     }
     if (errno != EEXIST) error = errno;
   }
+  const bool named = !error;
+  if (int closed = close_file(); !error) error = closed;
   if (error) {
+    // Closed badly after it took its name: the copy may be incomplete.
+    if (named) ::unlink(kept.c_str());
     why = std::strerror(error);
     abandon();
     return false;
   }
   sync_folder(kept);
   temp_.clear();
+  unnamed_ = false;
   forget();
   return true;
 }
 
 void ReplacementFile::abandon() {
-  if (file_) std::fclose(file_);
+  if (file_) std::fclose(file_);  // an unnamed file is gone with it
   file_ = nullptr;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+  unnamed_ = false;
   forget();
 }
 

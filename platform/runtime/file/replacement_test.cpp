@@ -1,6 +1,8 @@
 // Replacement files in a temporary folder: what the path holds before and
 // after the commit, the mode the new file gets, links, devices, and what is
-// left when writing fails or the program stops on an error.
+// left when writing fails, the program stops on an error or a kill ends it.
+// Every case runs with the temporary file unnamed, as the file systems here
+// allow, and named, as on one that does not.
 #include "file/replacement.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +20,30 @@
 
 #include "error/check.h"
 #include "error/signals.h"
+#include "file/temporary.h"
 
 namespace rt {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ReplacementFileTest : public testing::Test {
+class ReplacementFileTest : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     std::string tmpl = (fs::temp_directory_path() / "replaceXXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
+    allow_unnamed_files(unnamed());
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    allow_unnamed_files(true);
+    fs::remove_all(dir_);
+  }
+
+  static bool unnamed() { return GetParam(); }
+  // The entries of the folder while a replacement of one file is written:
+  // the file, and its temporary file when that has a name.
+  static size_t while_written() { return unnamed() ? 1 : 2; }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   static std::string contents(const std::string& p) {
@@ -59,7 +71,7 @@ class ReplacementFileTest : public testing::Test {
   fs::path dir_;
 };
 
-TEST_F(ReplacementFileTest, ThePathHoldsTheOldFileUntilTheCommit) {
+TEST_P(ReplacementFileTest, ThePathHoldsTheOldFileUntilTheCommit) {
   const std::string p = path("blender");
   write(p, "last month\n", 0640);
   ReplacementFile f;
@@ -67,7 +79,7 @@ TEST_F(ReplacementFileTest, ThePathHoldsTheOldFileUntilTheCommit) {
   ASSERT_TRUE(f.open(p, why)) << why;
   ASSERT_TRUE(f.write("this month\n"));
   EXPECT_EQ(contents(p), "last month\n") << "written in place";
-  EXPECT_EQ(entries().size(), 2u) << "the temporary file stands beside the path";
+  EXPECT_EQ(entries().size(), while_written()) << "a named temporary file stands beside the path";
   ASSERT_TRUE(f.commit(why)) << why;
   EXPECT_FALSE(f.is_open());
   EXPECT_EQ(contents(p), "this month\n");
@@ -85,7 +97,7 @@ TEST_F(ReplacementFileTest, ThePathHoldsTheOldFileUntilTheCommit) {
   EXPECT_EQ(entries(), std::vector<std::string>{"blender"});
 }
 
-TEST_F(ReplacementFileTest, ANewFileGetsTheModeTheUmaskLeaves) {
+TEST_P(ReplacementFileTest, ANewFileGetsTheModeTheUmaskLeaves) {
   struct Case {
     mode_t umask, expected;
   };
@@ -102,7 +114,7 @@ TEST_F(ReplacementFileTest, ANewFileGetsTheModeTheUmaskLeaves) {
   }
 }
 
-TEST_F(ReplacementFileTest, ALinkKeepsPointingAtTheNewFile) {
+TEST_P(ReplacementFileTest, ALinkKeepsPointingAtTheNewFile) {
   fs::create_directory(dir_ / "filings");
   write(path("filings/blender"), "old\n");
   fs::create_symlink("filings/blender", dir_ / "blender");
@@ -116,7 +128,7 @@ TEST_F(ReplacementFileTest, ALinkKeepsPointingAtTheNewFile) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"blender", "filings"}));
 }
 
-TEST_F(ReplacementFileTest, PathsThatCannotBeWrittenSayWhy) {
+TEST_P(ReplacementFileTest, PathsThatCannotBeWrittenSayWhy) {
   struct Case {
     std::string path;
     int error;
@@ -145,7 +157,7 @@ TEST_F(ReplacementFileTest, PathsThatCannotBeWrittenSayWhy) {
 // A new file in a folder takes the first free name of its row and never the
 // place of another file: names already held, a name another program takes
 // at the very moment (here the name's own maker), a folder in the way.
-TEST_F(ReplacementFileTest, ANewFileTakesTheFirstFreeNameAndReplacesNone) {
+TEST_P(ReplacementFileTest, ANewFileTakesTheFirstFreeNameAndReplacesNone) {
   fs::create_directory(dir_ / "filings");
   const std::string folder = path("filings");
   write(path("filings/2026-11-O-1"), "first\n");
@@ -207,7 +219,7 @@ TEST_F(ReplacementFileTest, ANewFileTakesTheFirstFreeNameAndReplacesNone) {
 
 // A disk that fills up while the file is written: here a limit on the size
 // of files this process may write.
-TEST_F(ReplacementFileTest, AFailedWriteLeavesTheOldFileAndNoOther) {
+TEST_P(ReplacementFileTest, AFailedWriteLeavesTheOldFileAndNoOther) {
   const std::string p = path("blender");
   write(p, "last month\n");
   auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -233,14 +245,14 @@ TEST_F(ReplacementFileTest, AFailedWriteLeavesTheOldFileAndNoOther) {
 
 // The standard error check runs the clean-ups before the program ends: the
 // temporary file goes with them.
-TEST_F(ReplacementFileTest, AnErrorStopRemovesTheTemporaryFile) {
+TEST_P(ReplacementFileTest, AnErrorStopRemovesTheTemporaryFile) {
   const std::string p = path("blender");
   write(p, "last month\n");
   ReplacementFile f;
   std::string why;
   ASSERT_TRUE(f.open(p, why)) << why;
   EXPECT_TRUE(f.write("half"));
-  ASSERT_EQ(entries().size(), 2u);
+  ASSERT_EQ(entries().size(), while_written());
   run_cleanups();
   EXPECT_EQ(entries(), std::vector<std::string>{"blender"});
   EXPECT_EQ(contents(p), "last month\n");
@@ -248,7 +260,7 @@ TEST_F(ReplacementFileTest, AnErrorStopRemovesTheTemporaryFile) {
 
 // A run ended by SIGTERM, SIGHUP or an interrupt takes its temporary file
 // with it, and leaves the old file; the process still ends by the signal.
-TEST_F(ReplacementFileTest, ASignalThatEndsTheRunRemovesTheTemporaryFile) {
+TEST_P(ReplacementFileTest, ASignalThatEndsTheRunRemovesTheTemporaryFile) {
   const std::string p = path("blender");
   write(p, "last month\n");
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
@@ -281,6 +293,109 @@ TEST_F(ReplacementFileTest, ASignalThatEndsTheRunRemovesTheTemporaryFile) {
   EXPECT_GE(slot, 0) << "a slot was not given back";
   forget_at_signal(slot);
 }
+
+// kill -9 gives no program the chance to clean up. An unnamed temporary
+// file goes with the process; a named one stays until the next replacement
+// of the same path, which removes it once its process no longer runs, and
+// leaves alone those of processes that still run, of other machines and of
+// other users, and names of another form.
+TEST_P(ReplacementFileTest, AKillNineLeavesNoCopyBehind) {
+  const std::string p = path("blender");
+  write(p, "last month\n");
+  auto start = [&](bool wait) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      ReplacementFile f;
+      std::string why;
+      if (!f.open(p, why) || !f.write("half a filing")) ::_exit(3);
+      std::fflush(nullptr);
+      if (wait) ::pause();
+      ::kill(::getpid(), SIGKILL);
+      ::_exit(4);
+    }
+    return child;
+  };
+  std::vector<std::string> others;  // names the runs must not judge
+  auto owned_by = [&](pid_t pid) {
+    std::vector<std::string> out;
+    for (const std::string& e : entries())
+      if (e.rfind(".blender." + std::to_string(pid) + "-", 0) == 0 &&
+          std::find(others.begin(), others.end(), e) == others.end())
+        out.push_back(e);
+    return out;
+  };
+  pid_t killed = start(false);
+  ASSERT_GT(killed, 0);
+  int st = 0;
+  ASSERT_EQ(::waitpid(killed, &st, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << st;
+  EXPECT_EQ(contents(p), "last month\n");
+  const std::vector<std::string> left = owned_by(killed);
+  ASSERT_EQ(left.size(), unnamed() ? 0u : 1u) << "what the kill left";
+  if (unnamed()) {
+    EXPECT_EQ(entries(), std::vector<std::string>{"blender"}) << "a copy is left";
+  }
+
+  // Of another machine, of an older form, of another user.
+  others = {".blender." + std::to_string(killed) + "-elsewhere.abcdef", ".blender.XXmade",
+            ".blender." + std::to_string(killed) + "-x"};
+  if (!left.empty() && ::geteuid() == 0)
+    others.push_back(left[0].substr(0, left[0].size() - 6) + "nobody");
+  for (const std::string& o : others) write(path(o), "not ours to judge\n");
+  if (others.size() == 4) {
+    ASSERT_EQ(::chown(path(others[3]).c_str(), 65534, 65534), 0);
+  }
+
+  // The next run removes what the killed one left, and nothing else; a
+  // run that still writes keeps its own.
+  pid_t running = start(true);
+  ASSERT_GT(running, 0);
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reap{running};
+  for (int i = 0; i < 500 && owned_by(running).empty() && !unnamed(); ++i) ::usleep(10000);
+  EXPECT_EQ(owned_by(killed), std::vector<std::string>{}) << "the killed run's copy stays";
+  ReplacementFile next;
+  std::string why;
+  ASSERT_TRUE(next.open(p, why)) << why;
+  EXPECT_EQ(owned_by(running).size(), unnamed() ? 0u : 1u) << "a running one's was taken";
+  for (const std::string& o : others) EXPECT_TRUE(fs::exists(path(o))) << o;
+  ASSERT_TRUE(next.write("this month\n"));
+  ASSERT_TRUE(next.commit(why)) << why;
+  EXPECT_EQ(contents(p), "this month\n");
+  for (const std::string& o : others) fs::remove(path(o));
+}
+
+// A file without a name, reached through its descriptor's path, is written
+// in place: it has no folder entry to replace, and none is made for it.
+TEST_P(ReplacementFileTest, AnUnnamedFileIsWrittenInPlace) {
+  allow_unnamed_files(true);
+  int fd = open_unnamed(dir_.string(), 0600);
+  if (fd < 0) GTEST_SKIP() << "this file system makes no unnamed files";
+  allow_unnamed_files(unnamed());
+  const std::string p = descriptor_path(fd);
+  EXPECT_TRUE(names_unnamed_file(p));
+  EXPECT_FALSE(names_unnamed_file(path("blender")));
+  for (const char* text : {"the schedule\n", "the schedule again\n"}) {
+    ReplacementFile f;
+    std::string why;
+    ASSERT_TRUE(f.open(p, why)) << why;
+    EXPECT_TRUE(f.write(text));
+    ASSERT_TRUE(f.commit(why)) << why;
+    EXPECT_EQ(contents(p), text);
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+  ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, ReplacementFileTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return i.param ? "Unnamed" : "Named";
+                         });
 
 }  // namespace
 }  // namespace rt
