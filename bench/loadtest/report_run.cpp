@@ -13,6 +13,7 @@
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"
+#include "site/site.h"
 
 namespace load {
 namespace {
@@ -140,7 +141,7 @@ ReportRun run_report(const std::string& state_path) {
   bdsched::hand_over_report = [&](const rt::Char<20>& file, const rt::Integer& rows,
                                   const std::string&) {
     out.rows = rows.is_null() ? -1 : long(rows.get());
-    std::remove(file.clipped().c_str());
+    site::drop_mktemp(file);
   };
   // The fields in order; a date of ten characters moves on by itself.
   vt.type(state_path);

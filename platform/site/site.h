@@ -53,11 +53,18 @@ rt::Char<80> set_cust_name(const rt::Char<30>& name, const rt::Char<30>& first_n
 
 // The name (at most 20 characters) of a new, empty temporary file that only
 // this user can read, created so that no other user could have made it first.
-// It is made in TMPDIR when the name fits, else in /tmp (a TMPDIR of more
-// than 10 characters leaves no room for the file's own name). The standard
-// error check removes it when the program stops on an error.
+// It is made in TMPDIR when a name fits there, else in /tmp (a TMPDIR of
+// more than 10 characters leaves no room for the file's own name). Where the
+// folder's file system allows it the file has no name in the folder at all,
+// so that nothing of it stays behind however the run ends (kill -9 too): the
+// name given back is its descriptor's path, "/proc/self/fd/N", which opens
+// it in this process only (a command is handed it as its standard input).
+// Elsewhere it is "bds<process>-<random>" in the folder, which the standard
+// error check and the signal handlers remove, and which the next run's
+// get_mktemp removes once its process no longer runs.
 rt::Char<20> get_mktemp();
-// Removes a file that get_mktemp made, once its report is done with.
+// Removes (or, unnamed, closes) a file that get_mktemp made, once its report
+// is done with.
 void drop_mktemp(const rt::Char<20>& name);
 // Whether get_mktemp puts its files in /tmp because TMPDIR is too long for
 // its names (see above).

@@ -12,12 +12,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "clock/clock.h"
 #include "error/errorlog.h"
 #include "error/signals.h"
+#include "file/temporary.h"
 #include "pattern/pattern.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"
@@ -86,43 +89,95 @@ TEST_P(SiteTest, ParametersAndNames) {
   }
 }
 
-TEST_P(SiteTest, TemporaryFilesAndShell) {
-  rt::Char<20> a = get_mktemp(), b = get_mktemp();
-  std::string pa = a.clipped(), pb = b.clipped();
-  EXPECT_NE(pa, pb);
-  EXPECT_LE(pa.size(), 20u);
-  struct stat st;
-  ASSERT_EQ(::stat(pa.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "readable by this user only";
-  EXPECT_EQ(st.st_size, 0);
-  // Once done with, or when the program stops on an error, they go; a file
-  // that get_mktemp did not make is left alone.
-  drop_mktemp(a);
-  EXPECT_FALSE(exists(pa));
-  rt::run_cleanups();
-  EXPECT_FALSE(exists(pb)) << "left behind by an error stop";
-  const std::string other = db.dir() + "/not-a-temporary";
-  { std::ofstream(other) << "x"; }
-  drop_mktemp(rt::Char<20>(other.substr(0, 20)));
-  drop_mktemp(rt::Char<20>("/tmp/bdsnotours"));
-  EXPECT_TRUE(exists(other));
-
-  // A run ended by a signal takes them with it.
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rt::end_on_signals_removing_files();
-    rt::Char<20> t = get_mktemp();
-    std::ofstream(db.dir() + "/made") << t.clipped();
-    std::raise(SIGTERM);
-    ::_exit(4);
+// The folder a file of get_mktemp's is in: for an unnamed one, as its
+// descriptor's link says ("/var/tmp/#1234 (deleted)").
+std::string folder_of(const std::string& name) {
+  std::string p = name;
+  if (name.rfind("/proc/self/fd/", 0) == 0) {
+    char to[4096] = {};
+    if (::readlink(name.c_str(), to, sizeof to - 1) < 0) return "";
+    p = to;
   }
-  int ended = 0;
-  ASSERT_EQ(::waitpid(child, &ended, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGTERM) << ended;
-  const std::string made = slurp(db.dir() + "/made");
-  EXPECT_EQ(made.rfind("/", 0), 0u) << made;
-  EXPECT_FALSE(exists(made)) << "left behind by SIGTERM: " << made;
+  return std::filesystem::absolute(p.substr(0, p.rfind('/'))).string();
+}
+
+// The names in `dir`.
+std::vector<std::string> listing(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// get_mktemp's files, unnamed (as the file systems here allow) and named
+// (as on one that does not): private, empty, at most 20 characters, gone
+// once done with, at an error stop, at SIGTERM; after a kill -9 an unnamed
+// one is gone with the process, a named one goes at the next get_mktemp.
+TEST_P(SiteTest, TemporaryFilesAndShell) {
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved = old_tmpdir ? old_tmpdir : "";
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(db.dir());
+  std::filesystem::create_directory("t");  // a TMPDIR short enough for the names
+  ::setenv("TMPDIR", "t", 1);
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    rt::allow_unnamed_files(unnamed);
+    rt::Char<20> a = get_mktemp(), b = get_mktemp();
+    std::string pa = a.clipped(), pb = b.clipped();
+    EXPECT_NE(pa, pb);
+    EXPECT_LE(pa.size(), 20u);
+    EXPECT_EQ(pa.rfind(unnamed ? "/proc/self/fd/" : "t/bds", 0), 0u) << pa;
+    EXPECT_EQ(folder_of(pa), db.dir() + "/t");
+    EXPECT_EQ(listing("t").size(), unnamed ? 0u : 2u) << "named files in the folder";
+    struct stat st;
+    ASSERT_EQ(::stat(pa.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "readable by this user only";
+    EXPECT_EQ(st.st_size, 0);
+    { std::ofstream(pa) << "the schedule\n"; }
+    EXPECT_EQ(slurp(pa), "the schedule\n") << "written and read by its name";
+    // Once done with, or when the program stops on an error, they go; a file
+    // that get_mktemp did not make is left alone.
+    drop_mktemp(a);
+    EXPECT_FALSE(exists(pa));
+    rt::run_cleanups();
+    EXPECT_FALSE(exists(pb)) << "left behind by an error stop";
+    EXPECT_EQ(listing("t"), std::vector<std::string>{});
+    const std::string other = db.dir() + "/not-a-temporary";
+    { std::ofstream(other) << "x"; }
+    drop_mktemp(rt::Char<20>(other.substr(0, 20)));
+    drop_mktemp(rt::Char<20>("/tmp/bdsnotours"));
+    EXPECT_TRUE(exists(other));
+
+    // A run ended by a signal takes them with it; one ended by kill -9
+    // leaves a named one, which the next run removes, and no unnamed one.
+    for (int sig : {SIGTERM, SIGKILL}) {
+      SCOPED_TRACE(strsignal(sig));
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        rt::end_on_signals_removing_files();
+        rt::Char<20> t = get_mktemp();
+        std::ofstream(t.clipped()) << "the schedule\n";
+        std::raise(sig);
+        ::_exit(4);
+      }
+      int ended = 0;
+      ASSERT_EQ(::waitpid(child, &ended, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == sig) << ended;
+      EXPECT_EQ(listing("t").size(), !unnamed && sig == SIGKILL ? 1u : 0u);
+    }
+    // A live run's file is kept (here this process's own).
+    rt::Char<20> live = get_mktemp();
+    EXPECT_EQ(listing("t").size(), unnamed ? 0u : 1u) << "the killed run's file stays";
+    rt::Char<20> next = get_mktemp();
+    EXPECT_TRUE(exists(live.clipped()));
+    drop_mktemp(live);
+    drop_mktemp(next);
+    EXPECT_EQ(listing("t"), std::vector<std::string>{});
+  }
+  rt::allow_unnamed_files(true);
 
   // TMPDIR is taken when the name fits in 20 characters there, and said to
   // be passed over when it does not.
@@ -131,13 +186,11 @@ TEST_P(SiteTest, TemporaryFilesAndShell) {
     std::string made_in;
     bool ignored;
   };
-  const char* old_tmpdir = std::getenv("TMPDIR");
-  const std::string saved = old_tmpdir ? old_tmpdir : "";
-  for (const Dir& d : {Dir{"/var/tmp", "/var/tmp/", false}, Dir{"/var/tmp/dunmaris", "/tmp/", true},
-                       Dir{"", "/tmp/", false}}) {
+  for (const Dir& d : {Dir{"/var/tmp", "/var/tmp", false}, Dir{"/var/tmp/dunmaris", "/tmp", true},
+                       Dir{"", "/tmp", false}}) {
     ::setenv("TMPDIR", d.tmpdir, 1);
     rt::Char<20> t = get_mktemp();
-    EXPECT_EQ(t.clipped().rfind(d.made_in + "bds", 0), 0u) << d.tmpdir << ": " << t.clipped();
+    EXPECT_EQ(folder_of(t.clipped()), d.made_in) << d.tmpdir << ": " << t.clipped();
     EXPECT_EQ(mktemp_ignores_tmpdir(), d.ignored) << d.tmpdir;
     drop_mktemp(t);
   }
@@ -145,6 +198,7 @@ TEST_P(SiteTest, TemporaryFilesAndShell) {
     ::setenv("TMPDIR", saved.c_str(), 1);
   else
     ::unsetenv("TMPDIR");
+  std::filesystem::current_path(cwd);
 
   ::setenv("HOME", "/home/clerk", 1);
   EXPECT_EQ(rx_shell("echo $HOME/blender").clipped(), "/home/clerk/blender");

@@ -12,6 +12,7 @@
 #include "bdsched/bdsched.h"
 #include "clock/clock.h"
 #include "screen/keys.h"
+#include "site/site.h"
 
 namespace bdsched::testing {
 
@@ -164,7 +165,7 @@ BdschedTest::BdschedTest(bool company_rows) {
     out_.printed_text = text_of(file.clipped());
     out_.line22 = vt.line(22);
     out_.line23 = vt.line(23);
-    std::filesystem::remove(file.clipped());
+    site::drop_mktemp(file);
   };
 }
 

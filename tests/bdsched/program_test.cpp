@@ -85,6 +85,13 @@ class ProgramTest : public ::testing::Test {
   void keys(const std::string& args) { tmux_->keys(args); }
   std::string pane() { return tmux_->pane(); }
   bool wait_for(const std::string& text) { return tmux_->wait_for(text); }
+  // The program the shell in the pane runs: the shell's one child.
+  pid_t program_pid() {
+    const std::string shell = tmux_->output("display -p -t t '#{pane_pid}'");
+    const std::string child =
+        output_of("cat /proc/" + shell.substr(0, shell.find('\n')) + "/task/*/children");
+    return std::atoi(child.c_str());
+  }
 
   std::string bin_, dir_, env_;
   std::unique_ptr<tmuxtest::TmuxSession> tmux_;
@@ -478,12 +485,8 @@ TEST_F(ProgramTest, ASignalThatEndsTheRunIsWrittenIntoItsErrorLog) {
     keys("clear Enter");
     keys("'" + bin_ + "/bdsched; echo EXIT=$?' Enter");
     ASSERT_TRUE(wait_for("Default = $HOME/blender")) << pane();
-    // The program is the shell's one child.
-    const std::string shell = tmux_->output("display -p -t t '#{pane_pid}'");
-    const std::string child =
-        output_of("cat /proc/" + shell.substr(0, shell.find('\n')) + "/task/*/children");
-    const pid_t pid = std::atoi(child.c_str());
-    ASSERT_GT(pid, 0) << child;
+    const pid_t pid = program_pid();
+    ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, c.sig), 0) << c.entry;
     ASSERT_TRUE(wait_for("EXIT=" + std::to_string(128 + c.sig))) << pane();
     EXPECT_FALSE(tmux_->alternate_screen()) << c.entry;
@@ -497,6 +500,34 @@ TEST_F(ProgramTest, ASignalThatEndsTheRunIsWrittenIntoItsErrorLog) {
         << "the error log holds: \"" << logged << "\"";
     std::filesystem::remove(logs[0]);
   }
+}
+
+// kill -9 at the Output menu: the state file is in its place, and nothing
+// else of the run stays behind but its error log, neither the schedule's
+// temporary file nor the check's, in TMPDIR, nor a copy of the filing
+// beside the state file.
+TEST_F(ProgramTest, AKillNineLeavesNoCopyOfTheFiling) {
+  std::filesystem::create_directory(dir_ + "/t");
+  keys("'cd " + dir_ + " && TMPDIR=t " + bin_ + "/bdsched; echo EXIT=$?' Enter");
+  ASSERT_TRUE(wait_for("Default = $HOME/blender")) << pane();
+  keys("state Enter 11/01/2026 11/30/2026 b05 Enter b20 Enter d05 Enter d20 Escape");
+  ASSERT_TRUE(wait_for("Output: View  Print  Save  Check  Exit")) << pane();
+  const pid_t pid = program_pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(wait_for("EXIT=137")) << pane();
+  keys("reset Enter");
+  std::vector<std::string> left, beside;
+  // The error log is the run's record, not a copy of the filing: it stays.
+  for (const auto& e : std::filesystem::directory_iterator(dir_ + "/t"))
+    if (e.path().filename().string().rfind("bdsched-", 0) != 0)
+      left.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    if (e.path().filename().string().rfind(".state", 0) == 0)
+      beside.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{}) << "the run's temporary files stay in TMPDIR";
+  EXPECT_EQ(beside, std::vector<std::string>{}) << "a copy of the filing stays beside it";
+  EXPECT_EQ(lines_of(dir_ + "/state").size(), 17u);
 }
 
 }  // namespace

@@ -577,8 +577,10 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The temporary files that hold `text`. Other tests make and remove such
-// files meanwhile: one gone between the listing and its look-up is none.
+// The temporary files that hold `text`: named ones in the temporary
+// folders, and this process's unnamed ones, open on its descriptors. Other
+// tests make and remove such files meanwhile: one gone between the listing
+// and its look-up is none.
 std::vector<std::string> temporary_files_holding(const std::string& text) {
   std::vector<std::string> found;
   const char* t = std::getenv("TMPDIR");
@@ -590,6 +592,12 @@ std::vector<std::string> temporary_files_holding(const std::string& text) {
       if (e.path().filename().string().rfind("bds", 0) == 0 && e.is_regular_file(gone) &&
           slurp(e.path().string()) == text)
         found.push_back(e.path().string());
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const std::string to = std::filesystem::read_symlink(e.path(), gone).string();
+    if (!gone && to.ends_with(" (deleted)") && e.is_regular_file(gone) &&
+        slurp(e.path().string()) == text)
+      found.push_back(e.path().string());
+  }
   return found;
 }
 
