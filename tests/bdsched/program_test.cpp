@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +98,11 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, TheClerkFilesNovember) {
   const std::string before = stamp_of_today();
-  const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
-  keys("'" + bin_ + "/bdsched; echo EXIT=$?' Enter");
+  // The clerk's TMPDIR is a folder of this test's own, short enough for the
+  // schedule's temporary file to be made in it: what the run leaves there is
+  // this run's, whatever other runs put in /tmp meanwhile.
+  std::filesystem::create_directory(dir_ + "/t");
+  keys("'cd " + dir_ + " && TMPDIR=t " + bin_ + "/bdsched; echo EXIT=$?' Enter");
   ASSERT_TRUE(wait_for("Michigan Blender Report")) << pane();
   ASSERT_TRUE(wait_for("Default = $HOME/blender")) << pane();
   // The path stays empty; the dates move on by themselves; the codes are
@@ -298,20 +300,13 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
   EXPECT_EQ(output_of(cli), joined(later));
   EXPECT_EQ(std::system((cli + " >/dev/null").c_str()), 0);
 
-  // The output menu removed the temporary file it was handed (in /tmp: this
-  // test's TMPDIR is too long for its name).
-  const std::string saved = output_of("cat '" + dir_ + "/schedule.txt'");
-  // Other programs' files come and go in /tmp meanwhile: one gone between
-  // the listing and its look-up is no file of this run.
-  std::error_code gone;
-  for (const auto& e : std::filesystem::directory_iterator("/tmp"))
-    if (e.path().filename().string().rfind("bds", 0) == 0 &&
-        e.path().filename().string().size() == 9 && e.is_regular_file(gone) &&
-        e.last_write_time(gone) >= started && !gone &&
-        output_of("cat '" + e.path().string() + "'") == saved) {
-      ADD_FAILURE() << "the schedule's temporary file outlived the output menu: " << e.path();
-      std::filesystem::remove(e.path());
-    }
+  // The output menu removed the temporary file it was handed, and the
+  // error log, which recorded nothing, was removed too: nothing of the run
+  // stays in its TMPDIR.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir_ + "/t"))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{}) << "left behind in the run's TMPDIR";
 
   // The PDF holds the schedule's pages, its text the schedule's lines.
   std::vector<std::string> text_lines;
