@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "bdsched/filing_of_run.h"
 #include "bdsched/state_file_check.h"
 #include "screen/screen.h"
 #include "site/site.h"
@@ -17,6 +18,7 @@ RecParm mv_rec_parm;
 CoCompanyName mv_co_company_name;
 rt::Char<30> mv_city;
 rt::Char<2> mv_state;
+rt::Char<1> mv_return_type;
 
 HandOver hand_over_report = output_reports;
 
@@ -152,6 +154,8 @@ void init_module() {
   mv_co_company_name.con_fiscal_month = 0;
   mv_city.set_null();
   mv_state.set_null();
+  mv_return_type = "O";
+  mv_filing.reset();
   mv_state_check = {};
 }
 

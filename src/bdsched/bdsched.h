@@ -129,8 +129,13 @@ extern RecParm mv_rec_parm;
 extern CoCompanyName mv_co_company_name;
 extern rt::Char<30> mv_city;
 extern rt::Char<2> mv_state;
+// The return type the state file writes in field 3 of every record: "O" for
+// an original return, "A" for an amended one (the clerk's answer, or
+// --amended, when the period is filed already).
+extern rt::Char<1> mv_return_type;
 
-// Every module variable NULL, the company's one INTEGER column 0.
+// Every module variable NULL, the company's one INTEGER column 0, the
+// return type "O".
 void init_module();
 
 // The screen options of the program: menu line 2, comment line 23, input

@@ -127,6 +127,7 @@ void format_asciifile_report::first_page_header() {
   sales_city_ = rt::rtrim_blanks(mv_city.sub(1, 20));
   state_clipped_ = mv_state.clipped();
   state_ = mv_state.str();
+  return_type_ = mv_return_type == "A" ? 'A' : 'O';
 }
 
 format_asciifile_report::Fields& format_asciifile_report::common_fields() {
@@ -144,7 +145,7 @@ format_asciifile_report::Fields& format_asciifile_report::common_fields() {
   // One character each, assigned as a char: g++ 12 at -O3 takes the copy of
   // a one-character literal here for an overlapping one (a false -Wrestrict).
   f[2] = 'A';
-  f[3] = 'O';
+  f[3] = return_type_;
   f[4] = "BL";
   f[5] = period_end_;
   f[6] = lv_sch.clipped();

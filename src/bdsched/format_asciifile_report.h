@@ -68,6 +68,7 @@ class format_asciifile_report : public rt::Report {
   // company's name and place as the records write them.
   std::string period_end_, filer_fein_, license_;
   std::string company_, bulk_storage_, city_, sales_city_, state_clipped_, state_;
+  char return_type_ = 'O';  // field 3: mv_return_type
   // The date stamp of the day it was taken on.
   int stamp_day_ = -1;
   std::string stamp_;

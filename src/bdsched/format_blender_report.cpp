@@ -46,7 +46,12 @@ void format_blender_report::page_header() {
       .col(170)
       .value(rt::Numeric(pageno()), "Page <<<<")
       .end();
-  skip(1);
+  // An amended return says so under the title of its first page, on the
+  // line an original return leaves empty.
+  if (pageno() == 1 && mv_return_type == "A")
+    print().col(1).text("Amended Return").end();
+  else
+    skip(1);
   print().col(142).text("Product: BioDiesel").end();
   print()
       .col(1)

@@ -352,6 +352,15 @@ ReadSnapshot::~ReadSnapshot() {
   (void)s;
 }
 
+void abandon_transaction() {
+  Connection& c = conn();
+  if (!c.backend || c.open == Connection::Open::None) return;
+  c.open = Connection::Open::None;
+  c.snapshots = 0;
+  Status s = c.backend->end(false);  // nothing to tell: the program is ending on an error
+  (void)s;
+}
+
 namespace {
 
 Status begin_write(unsigned& gen) {

@@ -173,6 +173,12 @@ class Transaction {
   unsigned gen_ = 0;  // the connection it began on
 };
 
+// Ends the transaction open on the current connection, if any, undoing
+// what it wrote: for a clean-up after an error stop, which ends the program
+// without destroying the objects that hold the transaction, so that the
+// clean-up's own statements stand alone again.
+void abandon_transaction();
+
 // Single-row select into `targets` (none for an existence test).
 Status select_one(std::string_view sql, const Params& params, const Targets& targets,
                   ManyRows many = ManyRows::Error, Loc loc = Loc::current());

@@ -1309,6 +1309,38 @@ TEST_P(Sql, ReadSnapshotSeesOneStateWhileOthersSave) {
   EXPECT_EQ(sqlca.sqlerrd2, kSaves);
 }
 
+// A clean-up after an error stop ends the transaction the stop left open:
+// a write in it is undone, and the clean-up's own statements stand alone
+// (a write transaction of their own included), on the server planned as
+// outside a snapshot.
+TEST_P(Sql, AnAbandonedTransactionLeavesTheStatementsAfterItAlone) {
+  db_.connect();
+  Integer count;
+  {
+    ReadSnapshot snapshot;
+    ASSERT_EQ(select_one("SELECT COUNT(*) FROM pump", {}, into(count)), 0);
+    abandon_transaction();
+    Transaction write(try_begin);
+    ASSERT_TRUE(write.active()) << sqlca.sqlerrm;
+    add_pump(3, 1, "REG", "after the snapshot");
+    EXPECT_EQ(write.try_commit(), 0) << sqlca.sqlerrm;
+  }
+  {
+    Transaction half;
+    add_pump(3, 2, "REG", "never");
+    abandon_transaction();
+    abandon_transaction();  // nothing open: nothing done
+    EXPECT_EQ(try_execute("DELETE FROM pump WHERE num = 99"), 0) << sqlca.sqlerrm;
+  }
+  ASSERT_EQ(select_one("SELECT COUNT(*) FROM pump WHERE pc = 3", {}, into(count)), 0);
+  EXPECT_EQ(count.get(), 1) << "the write of the abandoned transaction is undone";
+  if (postgres()) {
+    Char<5> setting;
+    EXPECT_EQ(select_one("SELECT current_setting('enable_nestloop')", {}, into(setting)), 0);
+    EXPECT_EQ(setting.clipped(), "on");
+  }
+}
+
 // On the server a snapshot's statements are planned as reads of whole
 // periods, without nested loops; the statements after it, and those of a
 // write transaction, plan as before (a pump's single-row reads want them).
