@@ -23,6 +23,7 @@
 #include <string>
 
 #include "bdsched/bdsched.h"
+#include "bdsched/filing_register.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "screen/virtual_terminal.h"
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
   }
   vt.type(argv[8]);
   vt.press(rt::key::Accept);
+  // A month filed before (by the run before this one) is asked about: a new
+  // original return, the same bytes.
+  rt::Date enddate;
+  if (enddate.assign_text(argv[4]) == 0 && bdsched::last_written_filing(enddate)) vt.type("n");
 
   // The Output menu: its options are chosen by their first letters.
   if (path == "view") {

@@ -371,8 +371,10 @@ int run(const Options& o) {
                o.backend.c_str(), where.c_str(), o.pumps, load::kStation, o.deliveries);
 
   // The report's state files are named relative to the private directory:
-  // the parameter screen's path field is 31 characters wide.
+  // the parameter screen's path field is 31 characters wide. Their copies in
+  // the archive of filings go there too.
   fs::current_path(dir);
+  ::setenv("FILING_ARCHIVE", (dir + "/filings").c_str(), 1);
 
   // The schedule alone, three times.
   Clock::time_point t0 = Clock::now();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bdsched/bdsched.h"
+#include "bdsched/filing_register.h"
 #include "clock/clock.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
@@ -154,6 +155,11 @@ ReportRun run_report(const std::string& state_path) {
   }
   vt.type("D20");
   vt.press(rt::key::Accept);
+  // The month is filed after the first run: each run after it is asked, and
+  // files a new original return, the same bytes.
+  rt::Date month_end;
+  if (month_end.assign_text(kMonthEnd) == 0 && bdsched::last_written_filing(month_end))
+    vt.type("n");
 
   auto start = std::chrono::steady_clock::now();
   bdsched::blender_report();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bdsched/bdsched.h"
+#include "bdsched/filing_of_run.h"
 #include "bdsched/format_asciifile_report.h"
 #include "bdsched/format_blender_report.h"
 #include "bdsched/state_file_check.h"
@@ -42,6 +43,7 @@ void blender_report() {
     rt::int_flag = 0;
     return;
   }
+  if (!filing_before_screen_run()) return;
   report_run(true);
 }
 
@@ -90,6 +92,8 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
     lv_check.emplace(mv_rec_parm.path.clipped());
     ascii.add_tap(lv_check->tap());
     for (const rt::Report::Tap& tap : outputs.state_taps) ascii.add_tap(tap);
+    // Its copy in the archive of filings, and its digest, as it is written.
+    ascii.add_tap(mv_filing.tap());
     ascii.start(mv_rec_parm.path.clipped());
     lv_cnt = 0;
     if (on_screen) {
@@ -142,6 +146,7 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
   }
   lv_check->finish({blender.total_purchases(), blender.total_sales()});
   mv_state_check.written = ascii.lines_written();
+  mv_filing.written(mv_state_check.check);
   if (!lv_tmpfile.is_null()) hand_over_report(lv_tmpfile, lv_cnt, "");
   return lv_cnt;
 }

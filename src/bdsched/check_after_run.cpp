@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "bdsched/bdsched.h"
+#include "bdsched/filing_of_run.h"
 #include "bdsched/state_file_check.h"
 #include "screen/screen.h"
 #include "site/site.h"
@@ -62,8 +63,20 @@ void output_reports(const rt::Char<20>& file, const rt::Integer& rows, const std
       rt::error("Cannot write the check of the state file to " + report + ": " +
                 std::strerror(errno));
   }
+  // What became of the filing stands above the message line; an amended
+  // return is set beside the earlier filing of its period.
+  show_filing_notes();
+  const ComparisonReport differences = comparison_with_earlier_filing(mv_rec_parm.path.clipped());
+  if (!differences.file.empty())
+    others.push_back({.option = "Differences",
+                      .help = "View, print or save the differences from the earlier filing",
+                      .file = differences.file,
+                      .said = differences.said});
+  else if (!differences.said.empty())
+    rt::note(differences.said);
   site::output_menu("Output", file.clipped(), said, others);
   site::drop_mktemp(rt::Char<20>(report));
+  if (!differences.file.empty()) site::drop_mktemp(rt::Char<20>(differences.file));
   site::drop_mktemp(file);
 }
 

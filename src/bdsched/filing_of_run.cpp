@@ -5,6 +5,7 @@
 #include "bdsched/filing_of_run.h"
 
 #include <fstream>
+#include <memory>
 
 #include "bdsched/bdsched.h"
 #include "bdsched/compare_filings.h"
@@ -18,7 +19,9 @@
 
 namespace bdsched {
 
-FilingOfRun mv_filing;
+// Never destroyed: a run that stopped on an error leaves its copy's thread
+// and files to the clean-ups, which the program's end must not race.
+FilingOfRun& mv_filing = *new FilingOfRun;
 
 namespace {
 
@@ -109,6 +112,18 @@ std::string unattended_return_type(bool amended) {
   return "";
 }
 
+bool filing_before_screen_run() {
+  if (!ask_return_type()) return false;
+  if (mv_rec_parm.path.is_null()) mv_rec_parm.path = site::rx_shell(kDefaultPathCommand);
+  std::string why;
+  if (mv_filing.begin(mv_rec_parm.path.clipped(), "screen", why)) return true;
+  rt::error("Nothing was written: " + why);
+  rt::message("Press a key to end the run");
+  rt::read_key();
+  rt::message("");
+  return false;
+}
+
 const std::optional<BdFiling>& FilingOfRun::earlier() {
   if (!looked_up_) {
     earlier_ = last_written_filing(mv_rec_parm.enddate);
@@ -119,6 +134,7 @@ const std::optional<BdFiling>& FilingOfRun::earlier() {
 
 void FilingOfRun::reset() {
   forget_cleanup();
+  thread_.reset();
   copy_.abandon();
   begun_ = ended_ = looked_up_ = false;
   earlier_.reset();
@@ -173,16 +189,20 @@ bool FilingOfRun::begin(const std::string& path, const char* how, std::string& w
   return true;
 }
 
-std::function<void(std::string_view)> FilingOfRun::tap() {
-  return [this](std::string_view bytes) {
-    if (begun_ && !ended_) copy_.write(bytes);
-  };
+rt::Report::Tap FilingOfRun::tap() {
+  if (!begun_ || ended_) return [](std::string_view) {};
+  thread_ = std::make_unique<rt::TapThread>([this](const rt::TapThread::Blocks& next) {
+    for (std::string_view b = next(); !b.empty(); b = next()) copy_.write(b);
+  });
+  return thread_->tap();
 }
 
 void FilingOfRun::written(const StateFileCheck& check) {
   if (!begun_ || ended_) return;
   forget_cleanup();
   ended_ = true;
+  if (thread_) thread_->end();
+  thread_.reset();
   std::string why;
   row_.bdf_sha256 = copy_.sha256();
   row_.bdf_size = copy_.size();
@@ -206,6 +226,7 @@ void FilingOfRun::stopped() {
 
 void FilingOfRun::end_without_file(const char* outcome) {
   ended_ = true;
+  thread_.reset();  // stops it
   copy_.abandon();
   row_.bdf_outcome = outcome;
   recorded_ = record_filing(row_);
@@ -219,21 +240,22 @@ std::vector<FilingNote> filing_notes() {
                                   ? "The state file is written, but "
                                   : "The run ended, but ";
   if (f.recorded().outcome == Recorded::NoRegister)
-    notes.push_back({written + "not recorded: the database has no register of filings (run "
-                               "dbinit --upgrade to keep one)",
-                     true});
+    notes.push_back({FilingNote::Problem,
+                     written + "not recorded: the database has no register of filings (run "
+                               "dbinit --upgrade to keep one)"});
   else if (f.recorded().outcome == Recorded::Refused)
-    notes.push_back(
-        {written + "NOT recorded in the register of filings: " + f.recorded().why, true});
+    notes.push_back({FilingNote::Problem,
+                     written + "NOT recorded in the register of filings: " + f.recorded().why});
   if (!f.archive_fault().empty())
-    notes.push_back({written + "no archive copy could be kept: " + f.archive_fault(), true});
-  if (!f.archive_copy().empty())
-    notes.push_back({std::string(mv_return_type == "A" ? "An amended" : "An original") +
-                         " return; its copy is kept as " + f.archive_copy(),
-                     false});
-  if (!f.replaced_copy().empty())
     notes.push_back(
-        {"The file it replaced was on no register row: kept as " + f.replaced_copy(), false});
+        {FilingNote::Problem, written + "no archive copy could be kept: " + f.archive_fault()});
+  if (!f.archive_copy().empty())
+    notes.push_back(
+        {FilingNote::Copy, std::string(mv_return_type == "A" ? "An amended" : "An original") +
+                               " return; its copy is kept as " + f.archive_copy()});
+  if (!f.replaced_copy().empty())
+    notes.push_back({FilingNote::Replaced,
+                     "The file it replaced was on no register row: kept as " + f.replaced_copy()});
   return notes;
 }
 
@@ -249,8 +271,8 @@ void show_filing_notes() {
                                  ? fitted(n.text.substr(0, kept + 4), n.text.substr(kept + 4), "")
                                  : n.text.substr(0, kScreenWidth - 1);
     rt::display_at(line, kNotesLast - int(shown) + 1 + int(i), 1,
-                   n.problem ? rt::Attr::Reverse : rt::Attr::Normal);
-    problem |= n.problem;
+                   n.problem() ? rt::Attr::Reverse : rt::Attr::Normal);
+    problem |= n.problem();
   }
   if (problem) rt::beep();
 }

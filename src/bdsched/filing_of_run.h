@@ -31,6 +31,7 @@
 #include "bdsched/filing_archive.h"
 #include "bdsched/filing_register.h"
 #include "bdsched/state_file_check.h"
+#include "report/tap_thread.h"
 
 namespace bdsched {
 
@@ -50,6 +51,12 @@ bool ask_return_type();
 // remark the run's line ends in, "" when there is none to make.
 std::string unattended_return_type(bool amended);
 
+// The run at the terminal, once the parameters are accepted: the question
+// of the return type, the default path filled in, and the filing begun.
+// False when nothing is to be run: the clerk cancelled the question, or the
+// archive cannot be used (said on the screen, after which a key ends it).
+bool filing_before_screen_run();
+
 class FilingOfRun {
  public:
   FilingOfRun() = default;
@@ -63,9 +70,10 @@ class FilingOfRun {
   [[nodiscard]] bool begin(const std::string& path, const char* how, std::string& why);
   bool begun() const { return begun_; }
 
-  // Takes the state file's bytes as they are written (a tap of the report);
-  // nothing before begin().
-  std::function<void(std::string_view)> tap();
+  // Takes the state file's bytes as they are written (a tap of the report),
+  // on a thread of its own: the copy and its digest are made beside the
+  // run. Nothing before begin().
+  rt::Report::Tap tap();
 
   // The state file stands at its path, checked (`check`): the copy takes its
   // name in the archive and the register gets the row "written".
@@ -97,6 +105,7 @@ class FilingOfRun {
   bool ended_ = false;
   BdFiling row_;
   ArchiveCopy copy_;
+  std::unique_ptr<rt::TapThread> thread_;  // feeds copy_ while the state file is written
   std::string replaced_copy_, archive_copy_, archive_fault_;
   Recorded recorded_;
   int cleanup_ = 0;
@@ -105,14 +114,19 @@ class FilingOfRun {
 };
 
 // The filing of the run under way; init_module() resets it.
-extern FilingOfRun mv_filing;
+extern FilingOfRun& mv_filing;
 
 // The lines that say what became of the run's filing: where its copy is
 // kept, where the file it replaced went, and anything that went wrong
 // (first). Empty when the run made no filing.
 struct FilingNote {
+  enum Kind {
+    Problem,   // the file stands, but was not recorded or not kept
+    Copy,      // where the run's copy is kept
+    Replaced,  // where the file it replaced went
+  } kind = Copy;
   std::string text;
-  bool problem = false;
+  bool problem() const { return kind == Problem; }
 };
 std::vector<FilingNote> filing_notes();
 

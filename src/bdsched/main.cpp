@@ -38,7 +38,8 @@ rt::CommandLine command_line(Commands& asked, bdsched::Unattended& job) {
   return {
       .program = "bdsched",
       .usage = {"",
-                "--from DATE --to DATE --products CODES --state PATH [--schedule FILE] [--check]",
+                "--from DATE --to DATE --products CODES --state PATH [--schedule FILE] [--amended] "
+                "[--check]",
                 "--check FILE", "--compare OLD NEW", "--filings [--period MM/YYYY]"},
       .about =
           "Produces the Michigan Blender Schedule of Sales and Purchases for biodiesel\n"
@@ -72,6 +73,15 @@ rt::CommandLine command_line(Commands& asked, bdsched::Unattended& job) {
                .help = "keep the printed schedule in FILE: a PDF when FILE ends in .pdf,\n"
                        "else the text; without it the schedule is not kept",
                .take = [&](std::string_view v) { return job.take_schedule(v); }},
+              {.name = "--amended",
+               .help = "file an amended return: \"A\" in field 3 of every record, and\n"
+                       "\"Amended Return\" on the schedule's first page; without it a\n"
+                       "run files an original return (\"O\")",
+               .take =
+                   [&](std::string_view) {
+                     job.file_amended();
+                     return std::string();
+                   }},
               {.name = "--check",
                .value_name = "FILE",
                .help = "check a state file written earlier, without the database, and\n"

@@ -67,6 +67,9 @@ bool is_sale(const Record& r) {
 struct FileState {
   long period_line = 0;  // the first record with a period end date, and its date
   std::string period;
+  long type_line = 0;  // the first record with a return type, and its type
+  std::string type;
+  bool types_differ = false;
 };
 
 // What one rule looks at. A test may add to the rule's words (`more`) or
@@ -185,6 +188,26 @@ bool same_period(Subject& s) {
   return false;
 }
 
+bool return_type(std::string_view v) {
+  return v == "O" || v == "A";
+}
+
+// Every record of a return is of the one type, original or amended.
+bool same_return_type(Subject& s) {
+  if (!return_type(s.v)) {
+    s.file.types_differ = true;
+    return true;  // said by the type rule
+  }
+  if (s.file.type_line == 0) {
+    s.file.type_line = s.r.line;
+    s.file.type = std::string(s.v);
+  }
+  if (s.v == s.file.type) return true;
+  s.file.types_differ = true;
+  s.more = " (line " + std::to_string(s.file.type_line) + ": " + s.file.type + ")";
+  return false;
+}
+
 // The period that field 5 closes: its month, up to its day.
 bool in_period(Subject& s) {
   auto end = mmddyyyy(s.r.f[5]);
@@ -222,7 +245,8 @@ const std::vector<Rule> kRules = {
     {{0}, kError, Scope::Every, thirty_five_fields, "is not 35 fields with 34 \"*\" between them"},
     {{1}, kError, Scope::Every, [](Subject& s) { return s.v == "MI"; }, "is not \"MI\""},
     {{2}, kError, Scope::Every, [](Subject& s) { return s.v == "A"; }, "is not \"A\""},
-    {{3}, kError, Scope::Every, [](Subject& s) { return s.v == "O"; }, "is not \"O\""},
+    {{3}, kError, Scope::Every, [](Subject& s) { return return_type(s.v); }, "is not a return type: \"O\" (original) or \"A\" (amended)"},
+    {{3}, kError, Scope::Every, same_return_type, "is not the return type of the first record"},
     {{4}, kError, Scope::Every, [](Subject& s) { return s.v == "BL"; }, "is not \"BL\""},
     {{5}, kError, Scope::Every, [](Subject& s) { return mmddyyyy(s.v).has_value(); }, "is not a date as mmddyyyy"},
     {{5}, kError, Scope::Every, same_period, "is not the period end date of the first record"},
@@ -578,6 +602,7 @@ class StateFileChecker::Rules {
                   .value = "",
                   .wrong = "is missing: the file holds no record"});
     join_entered_twice();
+    if (!file_.types_differ) c_.return_type = file_.type;
     c_.totals = totals_.list();
     if (schedule) {
       reconcile("Total Purchases:", {"1", "2B"}, schedule->purchases, c_);
@@ -726,7 +751,14 @@ void write_check_report(const StateFileCheck& c, std::ostream& out) {
     out << "The file cannot be read: " << c.why_unreadable << "\n";
     return;
   }
-  out << counts_of(c) << "\n\n";
+  out << counts_of(c) << "\n";
+  if (c.return_type == "O")
+    out << "An original return: field 3 is \"O\" on every record.\n";
+  else if (c.return_type == "A")
+    out << "An amended return: field 3 is \"A\" on every record.\n";
+  else if (c.records > 0)
+    out << "No one return type: field 3 is not \"O\" on every record, nor \"A\".\n";
+  out << "\n";
 
   if (c.findings.empty()) {
     out << "No errors and no exceptions: every record passes every rule.\n";

@@ -130,6 +130,9 @@ struct StateFileCheck {
   long records = 0;            // lines of the file
   long errors = 0;
   long exceptions = 0;
+  // "O" for an original return, "A" for an amended one: field 3 of every
+  // record; "" when the records hold no one type.
+  std::string return_type;
   FindingList findings;
   std::vector<CodeTotal> totals;  // by schedule code, then product code; the others last
   // Only when the check knows the printed schedule of the same run.

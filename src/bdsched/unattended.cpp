@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "bdsched/filing_of_run.h"
 #include "bdsched/state_file_check.h"
 #include "error/errorlog.h"
 #include "error/signals.h"
@@ -178,6 +179,10 @@ int Unattended::run(const rt::CommandLine& cl) {
   } else if (schedule_) {
     outputs.schedule_file = *schedule_;
   }
+  // The return type, and the archive made ready before the state file is
+  // touched.
+  const std::string remark = unattended_return_type(amended_);
+  if (!mv_filing.begin(state, "unattended", why)) return give_up(why);
   rt::Integer rows = report_run(false, outputs);
   bool kept = true;
   if (pdf) {
@@ -191,14 +196,28 @@ int Unattended::run(const rt::CommandLine& cl) {
 
   const long records = mv_state_check.written;
   std::string line = "state file " + site::full_path(state);
-  line += " (" + std::to_string(records) + (records == 1 ? " record)" : " records)");
+  line += " (" + std::to_string(records) + (records == 1 ? " record" : " records");
+  if (!mv_filing.archive_copy().empty()) line += ", kept as " + mv_filing.archive_copy();
+  line += ")";
   line += schedule_ ? ", schedule " + site::full_path(*schedule_) : ", schedule not kept";
   if (rows == 0) line += std::string("; ") + kZeroActivity;
+  // Written, but not recorded or not kept: said, with a status of its own.
+  int status = 0;
+  for (FilingNote n : filing_notes()) {
+    if (n.kind == FilingNote::Replaced) {
+      n.text[0] = char(std::tolower(static_cast<unsigned char>(n.text[0])));
+      line += "; " + n.text;
+    }
+    if (!n.problem()) continue;
+    std::cerr << "bdsched: " << n.text << std::endl;
+    status = kExitNotRecorded;
+  }
+  if (!remark.empty()) line += "; " + remark;
   std::cout << line << std::endl;
-  if (!check_) return 0;
+  if (!check_) return status;
   write_check_report(mv_state_check.check, std::cout);
   std::cout.flush();
-  return mv_state_check.check.errors == 0 ? 0 : 1;
+  return mv_state_check.check.errors == 0 ? status : 1;
 }
 
 }  // namespace bdsched

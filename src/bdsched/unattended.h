@@ -29,6 +29,8 @@ class Unattended {
   std::string take_products(std::string_view text);
   std::string take_state(std::string_view text);
   std::string take_schedule(std::string_view text);
+  // --amended: the run files an amended return ("A" in field 3).
+  void file_amended() { amended_ = true; }
 
   // The parameters as taken so far, as the screen leaves mv_rec_parm.
   const RecParm& parameters() const { return parm_; }
@@ -55,6 +57,7 @@ class Unattended {
   RecParm parm_;  // as the screen leaves mv_rec_parm
   std::optional<std::string> schedule_;
   bool check_ = false;
+  bool amended_ = false;
 };
 
 }  // namespace bdsched

@@ -148,6 +148,9 @@ BdschedTest::BdschedTest(bool company_rows) {
     old_home_ = h;
   }
   ::setenv("HOME", db.dir().c_str(), 1);
+  // The archive of filings in $HOME/filings, whatever the tester's setting.
+  if (const char* a = std::getenv("FILING_ARCHIVE")) old_archive_ = a;
+  ::unsetenv("FILING_ARCHIVE");
   old_cwd_ = std::filesystem::current_path().string();
   std::filesystem::current_path(db.dir());
 
@@ -176,6 +179,10 @@ BdschedTest::~BdschedTest() {
     ::setenv("HOME", old_home_.c_str(), 1);
   else
     ::unsetenv("HOME");
+  if (old_archive_)
+    ::setenv("FILING_ARCHIVE", old_archive_->c_str(), 1);
+  else
+    ::unsetenv("FILING_ARCHIVE");
   rt::set_clock({});
 }
 

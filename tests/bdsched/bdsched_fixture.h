@@ -1,8 +1,9 @@
 // The fixture of the bdsched tests: a database built from the real schema
 // with a small company, its vendors, customers and blend products; a virtual
 // terminal on which the parameters are typed; "today" stamped at 01/05/2027;
-// HOME and the working directory in the database's private directory; and a
-// recorder in place of the output menu that keeps the printed schedule.
+// HOME, the working directory and the archive of filings ($HOME/filings) in
+// the database's private directory; and a recorder in place of the output
+// menu that keeps the printed schedule.
 //
 //   Delivery{.invoice = 410001, .date = "2026-11-03", .dest = 1001, .carrier = 6001,
 //            .delivered = 111, .lifts = {{101, 5001, "5600"}, {103, 5002, "1400"}},
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,7 @@ class BdschedTest : public ::testing::TestWithParam<testdb::Backend> {
  private:
   Outputs out_;
   std::string old_home_, old_cwd_;
+  std::optional<std::string> old_archive_;
   bool had_home_ = false;
   HandOver saved_hand_over_;
 };

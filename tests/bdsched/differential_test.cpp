@@ -3,14 +3,18 @@
 // as a clerk runs it and through the reference, the row-by-row statements as
 // the program first ran them (reference_run.h). The state file and the
 // printed schedule must be the same, byte for byte, and so must the row
-// count handed to the output menu.
+// count handed to the output menu. Each run is the first filing of its
+// period (an original return run once), and its copy in the archive of
+// filings and the digest the register keeps are the state file's own.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "bdsched/bdsched_fixture.h"
+#include "bdsched/filing_of_run.h"
 #include "bdsched/reference_run.h"
+#include "file/sha256.h"
 #include "month.h"
 #include "schema/schema.h"
 #include "sql/sql.h"
@@ -41,6 +45,21 @@ void expect_same_text(const std::string& actual, const std::string& expected,
 class Differential : public BdschedTest {
  protected:
   Differential() : BdschedTest(/*company_rows=*/false) {}
+
+  // The run's copy in the archive and the register's digest and size are
+  // those of the state file it wrote.
+  void expect_filed_as(const std::string& state) {
+    ASSERT_NE(mv_filing.archive_copy(), "");
+    expect_same_text(text_of(mv_filing.archive_copy()), state, "the archive copy");
+    rt::Sha256 digest;
+    digest.update(state);
+    rt::Char<64> sha;
+    rt::Decimal<15, 0> size;
+    rt::select_one("SELECT bdf_sha256, bdf_size FROM bd_filing WHERE bdf_number = ?",
+                   rt::args(mv_filing.row().bdf_number), rt::into(sha, size));
+    EXPECT_EQ(sha.clipped(), digest.hex());
+    EXPECT_EQ(size.to_text(), std::to_string(state.size()));
+  }
 
   void load(const bench::MonthOptions& month) {
     std::string clear;
@@ -78,9 +97,12 @@ TEST_P(Differential, GeneratedMonthsGiveTheReferenceBytes) {
       SCOPED_TRACE("month of seed " + std::to_string(c.month.seed) + ", period " + p.begdate +
                    " to " + p.enddate + ", codes " + p.prod1 + " " + p.prod2 + " " + p.prod3 + " " +
                    p.prod4);
+      // No earlier filing of the period: an original return run once.
+      add("DELETE FROM bd_filing");
       Outputs out = run(p);
       ASSERT_TRUE(out.handed_over);
       const std::string state = text_of(db.dir() + "/" + p.path);
+      expect_filed_as(state);
       // The parameters as the screen gave them to the program.
       const RecParm parm = mv_rec_parm;
       const std::string ref_state = db.dir() + "/reference-state.txt";
@@ -105,7 +127,11 @@ TEST_P(Differential, TheSameMonthGivesTheSameFilesTwiceAndOnEitherBackend) {
   Outputs first = run(p);
   const std::string first_state = text_of(db.dir() + "/state.txt");
   ASSERT_GT(first.rows, 0);
-  Outputs second = run(p);
+  // The period is filed now: the second run, answered as a new original
+  // return, writes the same bytes.
+  type_parameters(p);
+  vt.keys("n");
+  Outputs second = run_queued();
   expect_same_text(text_of(db.dir() + "/state.txt"), first_state, "the second state file");
   expect_same_text(second.printed_text, first.printed_text, "the second printed schedule");
 

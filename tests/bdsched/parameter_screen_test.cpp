@@ -150,6 +150,8 @@ TEST_P(ParameterScreen, EmptyScreenFilesTheZeroRecordInHomeBlender) {
 // the entry says so and goes on in the path, where a typed path runs.
 TEST_P(ParameterScreen, NoHomeNoDefaultPath) {
   ::unsetenv("HOME");  // the fixture sets it back
+  // Without HOME the archive of filings is where the site's setting says.
+  ::setenv("FILING_ARCHIVE", (db.dir() + "/filings").c_str(), 1);
   vt.type("");
   vt.press(rt::key::Accept);
   vt.check([&] {
@@ -164,6 +166,26 @@ TEST_P(ParameterScreen, NoHomeNoDefaultPath) {
   EXPECT_EQ(mv_rec_parm.path.clipped(), "state.txt");
   EXPECT_TRUE(file_exists(db.dir() + "/state.txt"));
   EXPECT_FALSE(file_exists("/blender"));
+  EXPECT_TRUE(file_exists(db.dir() + "/filings/0000-00-O-1")) << "a period of no dates";
+}
+
+// Without HOME nor FILING_ARCHIVE there is no archive to keep the filing
+// in: the run stops before it touches the state file, and says why.
+TEST_P(ParameterScreen, NoArchiveNoRun) {
+  ::unsetenv("HOME");  // the fixture sets it back
+  type_parameters({"state.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"});
+  vt.check([&] {
+    EXPECT_EQ(vt.line(24),
+              "Nothing was written: no archive folder: neither FILING_ARCHIVE nor HOME is set");
+    EXPECT_EQ(vt.line(22), "Press a key to end the run");
+  });
+  vt.press(rt::key::Return);
+  Outputs out = run_queued();
+  EXPECT_FALSE(out.handed_over);
+  EXPECT_FALSE(file_exists(db.dir() + "/state.txt"));
+  rt::Integer rows;
+  rt::select_one("SELECT COUNT(*) FROM bd_filing", {}, rt::into(rows));
+  EXPECT_EQ(rows.get(), 0);
 }
 
 TEST_P(ParameterScreen, InterruptEndsTheRunWithNothingWritten) {

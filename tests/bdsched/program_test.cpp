@@ -5,6 +5,7 @@
 // leaves. Both files are then read as filed, and the state file is checked
 // again from the command line, as is a copy broken by hand.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,22 @@ std::string squeezed(const std::string& s) {
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+// Today as mm/dd/yyyy.
+std::string date_of_today() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%m/%d/%Y", &tm);
+  return buf;
+}
+
+// The user running the tests, as the register names who filed.
+std::string user_name() {
+  const passwd* pw = getpwuid(geteuid());
+  return pw ? pw->pw_name : std::to_string(geteuid());
 }
 
 // Today as the state file stamps it: yyyymmdd and six zeros.
@@ -116,6 +133,9 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
   ASSERT_TRUE(wait_for("Output: View  Print  Save  Check  Exit")) << pane();
   EXPECT_NE(pane().find("/home/blender: 17 records, 0 errors, 4 exceptions"), std::string::npos)
       << pane();
+  // Above it, the copy of the return in the archive of filings.
+  EXPECT_NE(pane().find("An original return; its copy is kept as "), std::string::npos) << pane();
+  EXPECT_NE(pane().find("/filings/2026-11-O-1"), std::string::npos) << pane();
   keys("C");
   ASSERT_TRUE(wait_for("Check: View  Print  Save  Exit")) << pane();
   keys("V");
@@ -268,7 +288,8 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
         at + "14 (carrier id) \"\": exception: is empty: a purchase or sale with no carrier id"};
   };
   std::vector<std::string> check = {"Check of the state file " + dir_ + "/home/blender",
-                                    "17 records, 0 errors, 4 exceptions", ""};
+                                    "17 records, 0 errors, 4 exceptions",
+                                    "An original return: field 3 is \"O\" on every record.", ""};
   append(check, no_carrier(5));
   append(check, no_carrier(6));
   const std::vector<std::string> totals = {
@@ -332,12 +353,19 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
   // makes no temporary file of the schedule: it writes it where it goes).
   const std::string run = "env " + env_ + " " + bin_ +
                           "/bdsched --from 11/01/2026 --to 11/30/2026 --products b05,b20,d05,d20";
+  // November is filed now (by the clerk): each run says so, files a new
+  // original return and keeps its copy under the month's next number.
+  int copy = 1;
   for (const char* kept : {"schedule.txt", "schedule.pdf"}) {
     const std::string state = dir_ + "/unattended-blender";
     const std::string schedule = dir_ + "/unattended-" + kept;
     EXPECT_EQ(
         output_of(run + " --state " + state + " --schedule " + schedule + " 2>&1; echo rc=$?"),
-        "state file " + state + " (17 records), schedule " + schedule + "\nrc=0\n");
+        "state file " + state + " (17 records, kept as " + dir_ + "/home/filings/2026-11-O-" +
+            std::to_string(++copy) + "), schedule " + schedule +
+            "; a return for 11/2026 was filed on " + date_of_today() + " by " + user_name() +
+            " (17 records): this one is filed as an original return (--amended files an "
+            "amended one)\nrc=0\n");
     EXPECT_EQ(output_of("cat '" + state + "'"), output_of("cat '" + dir_ + "/home/blender'"));
     EXPECT_EQ(output_of("cat '" + schedule + "'"), output_of("cat '" + dir_ + "/" + kept + "'"))
         << kept;
@@ -387,7 +415,8 @@ TEST(CheckCommand, NamesEachBrokenField) {
   EXPECT_EQ(status(good), 0);
   EXPECT_EQ(
       output_of(env + bin + "/bdsched --check " + good),
-      joined({"Check of the state file " + good, "3 records, 0 errors, 0 exceptions", "",
+      joined({"Check of the state file " + good, "3 records, 0 errors, 0 exceptions",
+              "An original return: field 3 is \"O\" on every record.", "",
               "No errors and no exceptions: every record passes every rule.", "",
               "Totals by schedule and product code", "Schedule  Product   Records          Gallons",
               "1         160             1            5,600",

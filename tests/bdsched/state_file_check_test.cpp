@@ -121,7 +121,9 @@ TEST(StateFileRules, EachBrokenRuleGivesItsFinding) {
       {"a line longer than any record", {}, [](std::string& t) { t.insert(t.find('\n') + 1, std::string(5000, '*')); }, 2, 0, E, "is longer than any record can be (more than 1024 characters)"},
       {"field 1", set(1, 1, "OH"), {}, 1, 1, E, "is not \"MI\"", "OH"},
       {"field 2", set(2, 2, "B"), {}, 2, 2, E, "is not \"A\"", "B"},
-      {"field 3", set(3, 3, "A"), {}, 3, 3, E, "is not \"O\"", "A"},
+      {"field 3 no return type", set(3, 3, "X"), {}, 3, 3, E, "is not a return type: \"O\" (original) or \"A\" (amended)", "X"},
+      {"field 3 another return type", set(3, 3, "A"), {}, 3, 3, E, "is not the return type of the first record (line 1: O)", "A"},
+      {"field 3 empty", set(1, 3, ""), {}, 1, 3, E, "is not a return type", ""},
       {"field 4", set(1, 4, "BLX"), {}, 1, 4, E, "is not \"BL\"", "BLX"},
       {"period end no date", set(1, 5, "11312026"), {}, 1, 5, E, "is not a date as mmddyyyy", "11312026"},
       {"period end as typed", set(1, 5, "11/30/2026"), {}, 1, 5, E, "is not a date as mmddyyyy"},
@@ -200,6 +202,48 @@ TEST(StateFileRules, EachBrokenRuleGivesItsFinding) {
   }
 }
 
+// An amended return is "A" on every record; the check says which return a
+// file is, and a file of both is neither.
+TEST(StateFileRules, TheReturnTypeOfEveryRecord) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> types;  // field 3 of the clean month's records
+    const char* type;                // what the check says the file is
+    long errors;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"an original return",
+       {"O", "O", "O"},
+       "O",
+       0,
+       "An original return: field 3 is \"O\" on every record."},
+      {"an amended return",
+       {"A", "A", "A"},
+       "A",
+       0,
+       "An amended return: field 3 is \"A\" on every record."},
+      {"both",
+       {"A", "O", "A"},
+       "",
+       1,
+       "No one return type: field 3 is not \"O\" on every record, nor \"A\"."},
+      {"one of no type", {"O", "O", "X"}, "", 1, "No one return type"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < kClean.size(); ++i) {
+      Fields f = record_of(kClean[i]);
+      f[3] = c.types[i];
+      lines.push_back(line_of(f));
+    }
+    StateFileCheck check = check_state_text(file_of(lines), "typed");
+    EXPECT_EQ(check.return_type, c.type) << c.what;
+    EXPECT_EQ(check.errors, c.errors) << c.what << describe(check);
+    EXPECT_NE(check_report(check).find(c.says), std::string::npos) << c.what << check_report(check);
+  }
+}
+
 // The zero-activity record as the layout writes it is noted, and nothing
 // else: its empty company, place, carrier and document are its own.
 TEST(StateFileRules, TheZeroActivityRecordIsOnlyNoted) {
@@ -270,6 +314,7 @@ TEST(StateFileReport, FindingsThenTotals) {
       check_report(c),
       "Check of the state file /home/clerk/blender\n"
       "4 records, 1 error, 2 exceptions\n"
+      "An original return: field 3 is \"O\" on every record.\n"
       "\n"
       "Line 2, field 33 (gallons) \"-1400\": exception: is below zero gallons\n"
       "Line 4, field 15 (document number) \"410001\": exception: may be entered twice: "
@@ -629,6 +674,12 @@ TEST_P(CheckAfterRun, ThroughTheOutputMenu) {
   vt.check([&] {
     EXPECT_EQ(vt.line(2), "Output: View  Print  Save  Check  Exit") << vt.dump();
     EXPECT_EQ(vt.line(22), line);
+    // Above it, where the filing's copy is kept (its path cut from the left
+    // to fit the line).
+    const std::string kept = vt.line(21);
+    EXPECT_EQ(kept.rfind("An original return; its copy is kept as ", 0), 0u) << vt.dump();
+    EXPECT_EQ(kept.substr(kept.size() - 20), "/filings/2026-11-O-1") << kept;
+    EXPECT_LE(kept.size(), 79u);
     report_text = check_report(mv_state_check.check);
     EXPECT_EQ(temporary_files_holding(report_text).size(), 1u)
         << "the check's report, for the menu";
@@ -642,7 +693,8 @@ TEST_P(CheckAfterRun, ThroughTheOutputMenu) {
   vt.check([&] {
     EXPECT_EQ(vt.line(1), "Check of the state file " + state) << vt.dump();
     EXPECT_EQ(vt.line(2), "2 records, 0 errors, 4 exceptions");
-    EXPECT_EQ(vt.line(4),
+    EXPECT_EQ(vt.line(3), "An original return: field 3 is \"O\" on every record.");
+    EXPECT_EQ(vt.line(5),
               "Line 1, field 13 (carrier name) \"\": exception: is empty: a purchase or sale with");
   });
   vt.press(rt::key::Escape);

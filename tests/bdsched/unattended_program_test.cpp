@@ -74,16 +74,32 @@ class UnattendedProgramTest : public ::testing::Test {
     return r;
   }
 
-  // The folder's files but the database, the home folder and the log.
+  // The folder's files but the database, the home folder, the log and the
+  // archive of filings (archived() tells what that holds).
   std::vector<std::string> strays() const {
     std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
-      std::string name = e.path().filename().string();
+    for (auto e = fs::recursive_directory_iterator(dir_); e != fs::recursive_directory_iterator();
+         ++e) {
+      std::string name = e->path().filename().string();
+      if (e->path() == dir_ + "/home/filings") {
+        e.disable_recursion_pending();
+        continue;
+      }
       if (name == "dunmaris.db" || name == "home" || name == "blender" ||
           name == "dunmaris.db-wal" || name == "dunmaris.db-shm" || name.rfind("bdsched-", 0) == 0)
         continue;
-      out.push_back(e.path().string());
+      out.push_back(e->path().string());
     }
+    return out;
+  }
+
+  // The archive of filings' copies, by name; none when it was never made.
+  std::vector<std::string> archived() const {
+    std::vector<std::string> out;
+    if (!fs::exists(dir_ + "/home/filings")) return out;
+    for (const auto& e : fs::directory_iterator(dir_ + "/home/filings"))
+      out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
     return out;
   }
 
@@ -102,6 +118,17 @@ const std::string kPeriod = "--from 11/01/2026 --to 11/30/2026 --products B05,B2
 
 int lines(const std::string& s) {
   return int(std::count(s.begin(), s.end(), '\n'));
+}
+
+// The run's line without what it says of its filing (where the copy is
+// kept, an earlier filing of the period): the part these tests look at.
+std::string run_line_of(const std::string& out) {
+  std::string line = out.substr(0, out.find('\n') + 1);
+  if (size_t kept = line.find(", kept as "); kept != std::string::npos)
+    line.erase(kept, line.find(')', kept) - kept);
+  if (size_t earlier = line.find("; a return for "); earlier != std::string::npos)
+    line.erase(earlier, line.size() - 1 - earlier);
+  return line;
 }
 
 TEST_F(UnattendedProgramTest, CommandLinesItCannotRunWith) {
@@ -138,6 +165,7 @@ TEST_F(UnattendedProgramTest, CommandLinesItCannotRunWith) {
   }
   EXPECT_EQ(read(dir_ + "/home/blender"), "last month's filing\n");
   EXPECT_EQ(strays(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(dir_ + "/home/filings")) << "no archive made";
 }
 
 // A file that cannot be written is found before the run: neither file is
@@ -171,6 +199,7 @@ TEST_F(UnattendedProgramTest, FilesItCannotWrite) {
     EXPECT_LE(lines(r.err), 2) << r.err;
     EXPECT_EQ(read(dir_ + "/home/blender"), "last month's filing\n") << c.args;
     EXPECT_EQ(strays(), std::vector<std::string>{}) << c.args;
+    EXPECT_EQ(archived(), std::vector<std::string>{}) << c.args;
   }
 }
 
@@ -183,8 +212,11 @@ TEST_F(UnattendedProgramTest, AStateFileThatIsNoRegularFile) {
   env_ += " TMPDIR=/tmp";  // short enough: no note on standard error
   Ran null = bdsched(kPeriod + "--state /dev/null");
   EXPECT_EQ(null.status, 0) << null.err;
-  EXPECT_EQ(null.out, "state file /dev/null (17 records), schedule not kept\n");
+  EXPECT_EQ(null.out, "state file /dev/null (17 records, kept as " + dir_ +
+                          "/home/filings/2026-11-O-1), schedule not kept\n");
   EXPECT_EQ(null.err, "");
+  // The copy in the archive is what went to the device.
+  EXPECT_EQ(lines(read(dir_ + "/home/filings/2026-11-O-1")), 17);
 
   // The check reads the records as they are written: what went to the
   // device is checked as a file's records are.
@@ -196,16 +228,16 @@ TEST_F(UnattendedProgramTest, AStateFileThatIsNoRegularFile) {
   std::string expected = as_file.out;
   for (size_t at; (at = expected.find(file)) != std::string::npos;)
     expected.replace(at, file.size(), "/dev/null");
-  EXPECT_EQ(checked.out, expected);
-  EXPECT_EQ(checked.out.rfind("state file /dev/null (17 records), schedule not kept\n", 0), 0u)
-      << checked.out;
+  EXPECT_EQ(run_line_of(checked.out), run_line_of(expected));
+  EXPECT_EQ(checked.out.substr(checked.out.find('\n')), expected.substr(expected.find('\n')));
+  EXPECT_EQ(run_line_of(checked.out), "state file /dev/null (17 records), schedule not kept\n");
   fs::remove(file);
 
   const std::string pipe = dir_ + "/pipe", piped = dir_ + "/piped";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   Ran fifo = bdsched(kPeriod + "--state " + pipe, "cat " + pipe + " > " + piped + " & timeout 60 ");
   EXPECT_EQ(fifo.status, 0) << "124: it waited on the pipe\n" << fifo.err;
-  EXPECT_EQ(fifo.out, "state file " + pipe + " (17 records), schedule not kept\n");
+  EXPECT_EQ(run_line_of(fifo.out), "state file " + pipe + " (17 records), schedule not kept\n");
   std::string got;
   for (int i = 0; i < 100 && lines(got) < 17; ++i, ::usleep(50000)) got = read(piped);
   EXPECT_EQ(lines(got), 17) << got;
@@ -214,6 +246,8 @@ TEST_F(UnattendedProgramTest, AStateFileThatIsNoRegularFile) {
   fs::remove(piped);
   EXPECT_EQ(read(dir_ + "/home/blender"), "last month's filing\n");
   EXPECT_EQ(strays(), std::vector<std::string>{});
+  EXPECT_EQ(archived(),
+            (std::vector<std::string>{"2026-11-O-1", "2026-11-O-2", "2026-11-O-3", "2026-11-O-4"}));
 }
 
 // Without HOME an empty --state has no default: the run says so before it
@@ -271,6 +305,14 @@ TEST_F(UnattendedProgramTest, ADatabaseErrorStopsTheRun) {
       << "the error log holds: " << logged;
   fs::remove_all(temporaries);
   EXPECT_EQ(strays(), std::vector<std::string>{});
+  // The file the run would have replaced is kept before the run began; the
+  // run left no copy of its own, and the register says it failed.
+  EXPECT_EQ(archived(), std::vector<std::string>{"2026-11-X-1"});
+  EXPECT_EQ(read(dir_ + "/home/filings/2026-11-X-1"), "last month's filing\n");
+  EXPECT_EQ(output_of("sqlite3 " + dir_ +
+                      "/dunmaris.db \"SELECT bdf_outcome, bdf_sha256 IS NULL, bdf_archive IS NULL "
+                      "FROM bd_filing\""),
+            "failed|1|1\n");
 }
 
 // The PostgreSQL client library and the PDF's compression library are
@@ -304,7 +346,12 @@ TEST_F(UnattendedProgramTest, TheRunChecksWhatItWrote) {
   Ran r = bdsched(kPeriod + "--state " + state + " --check");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string first = r.out.substr(0, r.out.find('\n') + 1);
-  EXPECT_EQ(first, "state file " + state + " (17 records), schedule not kept\n");
+  // The file the run replaced was kept first: it took the period's first
+  // sequence number, the run's own copy the second.
+  EXPECT_EQ(first, "state file " + state + " (17 records, kept as " + dir_ +
+                       "/home/filings/2026-11-O-2), schedule not kept; the file it replaced was "
+                       "on no register row: kept as " +
+                       dir_ + "/home/filings/2026-11-X-1\n");
   const std::string report = r.out.substr(first.size());
   EXPECT_EQ(report.rfind(
                 "Check of the state file " + state + "\n17 records, 0 errors, 4 exceptions\n", 0),

@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "bdsched/bdsched_fixture.h"
+#include "bdsched/filing_of_run.h"
 #include "format/mask.h"
+#include "site/site.h"
 #include "sql/backend.h"
 
 namespace bdsched::testing {
@@ -170,18 +172,32 @@ TEST_P(UnattendedRun, TheScreensFilesWithoutTheScreen) {
     ASSERT_EQ(job.take_schedule(schedule), "");
     rt::refresh();
     const std::string before = vt.dump();
+    // The month filed before (by the first case): the line says so.
+    const std::optional<BdFiling> earlier = last_written_filing(job.parameters().enddate);
     std::string out, err;
     EXPECT_EQ(run_job(job, out, err), 0) << err;
     EXPECT_EQ(err, "");
     const long records = long(lines_of(state).size());
-    EXPECT_EQ(out, "state file " + state + " (" + std::to_string(records) +
-                       (records == 1 ? " record" : " records") + "), schedule " + schedule +
-                       c.note + "\n");
+    ASSERT_NE(mv_filing.archive_copy(), "");
+    std::string said = "state file " + state + " (" + std::to_string(records) +
+                       (records == 1 ? " record" : " records") + ", kept as " +
+                       mv_filing.archive_copy() + "), schedule " + schedule + c.note;
+    if (earlier)
+      said += "; a return for 11/2026 was filed on " + local_time(earlier->bdf_ended, true) +
+              " by " + site::os_user().clipped() + " (" +
+              std::to_string(earlier->bdf_records.get()) +
+              " records): this one is filed as an original return (--amended files an amended "
+              "one)";
+    EXPECT_EQ(out, said + "\n");
+    EXPECT_EQ(bytes_of(mv_filing.archive_copy()), bytes_of(state));
     rt::refresh();
     EXPECT_EQ(vt.dump(), before) << "the unattended run drew on the screen";
 
-    // The clerk's run of the same month; the state file in $HOME/blender.
-    Outputs screen = run(c.typed);
+    // The clerk's run of the same month, a new original return; the state
+    // file in $HOME/blender.
+    type_parameters(c.typed);
+    vt.keys("n");
+    Outputs screen = run_queued();
     ASSERT_TRUE(screen.handed_over);
     EXPECT_EQ(bytes_of(state), bytes_of(db.dir() + "/blender"));
     EXPECT_EQ(lines_of(schedule), screen.printed);
@@ -200,8 +216,8 @@ TEST_P(UnattendedRun, DefaultStateFileAndNoSchedule) {
   std::string out, err;
   EXPECT_EQ(run_job(job, out, err), 0) << err;
   EXPECT_EQ(out, "state file " + db.dir() + "/blender (" +
-                     std::to_string(lines_of(db.dir() + "/blender").size()) +
-                     " records), schedule not kept\n");
+                     std::to_string(lines_of(db.dir() + "/blender").size()) + " records, kept as " +
+                     db.dir() + "/filings/2026-11-O-1), schedule not kept\n");
   // Two wholesale and two retail purchase records, two sales records.
   EXPECT_EQ(lines_of(db.dir() + "/blender").size(), 6u);
 }
