@@ -192,7 +192,10 @@ TEST_P(Plans, AnAnalyzedDatabaseGivesTheSameFiles) {
     add("DELETE FROM sqlite_stat1; INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES " +
         std::string(kLargerDatabases[0].rows));
   db.connect();  // the statistics read anew
-  Outputs after = run(p);
+  // The month is filed by the first run: this one is a new original return.
+  type_parameters(p);
+  vt.keys("n");
+  Outputs after = run_queued();
   EXPECT_EQ(after.rows, before.rows);
   EXPECT_EQ(text_of(db.dir() + "/state.txt"), state_before);
   EXPECT_EQ(after.printed_text, before.printed_text);
