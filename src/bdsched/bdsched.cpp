@@ -45,6 +45,11 @@ const char* const kCompany =
 // a CROSS JOIN with its conditions in the WHERE clause is a join like any
 // other; it plans a run's selects with hash joins (rt::ReadSnapshot).
 //
+// Gallons are compared, in DISTINCT and ORDER BY, at their columns' scale
+// (ROUND(x, 2)): a value that another program stored with more decimals
+// than two (10.495 and 10.499, both 10.50 as DECIMAL(13,2)) sorts and folds
+// on SQLite as on PostgreSQL, which rounds it when it is stored.
+//
 // The wholesale purchases: balance lines, lifted on a lading of the period,
 // of deliveries to customers whose delivered product (a) is one of the four;
 // b is the product on the lading. The carrier lookup that each report ran
@@ -56,10 +61,10 @@ const char* const kCompany =
 // their other columns.
 const char* const kWsPurchase =
     "SELECT DISTINCT t1.city dest_city, t1.state dest_state, t2.city origin_city, "
-    "t2.state origin_state, fm_lading.fml_date, fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_vol, "
-    "fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_movement, fm_movement.fmm_carrier, "
-    "p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl, b.ivh_product, "
-    "carrier.pn_company, carrier_vendor.pm_fed_id, fm_delivery.fmd_date "
+    "t2.state origin_state, fm_lading.fml_date, fm_mv_bal.fmmb_dv_nbr, "
+    "ROUND(fm_mv_bal.fmmb_dv_vol, 2), ROUND(fm_mv_bal.fmmb_bl_vol, 2), fm_mv_bal.fmmb_movement, "
+    "fm_movement.fmm_carrier, p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl, "
+    "b.ivh_product, carrier.pn_company, carrier_vendor.pm_fed_id, fm_delivery.fmd_date "
     "FROM fm_lading CROSS JOIN fm_mv_bal CROSS JOIN fm_delivery CROSS JOIN inv_header a "
     "CROSS JOIN inv_header b CROSS JOIN fm_movement CROSS JOIN fm_terminal "
     "CROSS JOIN sys_zip t2 CROSS JOIN ar_altname CROSS JOIN sys_zip t1 CROSS JOIN p_altname "
@@ -83,7 +88,7 @@ const char* const kWsPurchase =
     "AND a.ivh_product IN (?,?,?,?) "
     "ORDER BY fm_mv_bal.fmmb_dv_nbr, b.ivh_product NULLS FIRST, p_altname.pn_company NULLS FIRST, "
     "fm_lading.fml_date NULLS FIRST, t2.city NULLS FIRST, t2.state NULLS FIRST, "
-    "fm_mv_bal.fmmb_bl_vol NULLS FIRST, fm_mv_bal.fmmb_dv_vol NULLS FIRST, "
+    "ROUND(fm_mv_bal.fmmb_bl_vol, 2) NULLS FIRST, ROUND(fm_mv_bal.fmmb_dv_vol, 2) NULLS FIRST, "
     "p_vendor.pm_fed_id NULLS FIRST, b.ivh_prodtcl NULLS FIRST, t1.city NULLS FIRST, "
     "t1.state NULLS FIRST, fm_mv_bal.fmmb_movement NULLS FIRST, "
     "fm_movement.fmm_carrier NULLS FIRST";
@@ -121,7 +126,8 @@ const char* const kRsPurchase =
     "AND fm_delivery.fmd_dest_flag='I' "
     "ORDER BY fm_delivery.fmd_invoice, b.ivh_product NULLS FIRST, t4.pn_company NULLS FIRST, "
     "fm_delivery.fmd_date NULLS FIRST, t2.city NULLS FIRST, t2.state NULLS FIRST, "
-    "fm_mv_bal.fmmb_bl_vol NULLS FIRST, t6.pm_fed_id NULLS FIRST, b.ivh_prodtcl NULLS FIRST, "
+    "ROUND(fm_mv_bal.fmmb_bl_vol, 2) NULLS FIRST, t6.pm_fed_id NULLS FIRST, "
+    "b.ivh_prodtcl NULLS FIRST, "
     "sys_zip.city NULLS FIRST, sys_zip.state NULLS FIRST, t3.pn_company NULLS FIRST, "
     "t5.pm_fed_id NULLS FIRST";
 
@@ -145,7 +151,7 @@ const char* const kSales =
     "AND fm_movement.fmm_movement=fm_delivery.fmd_movement "
     "AND fm_delivery.fmd_date BETWEEN ? AND ? "
     "AND inv_header.ivh_product IN (?,?,?,?) "
-    "ORDER BY 1, inv_header.ivh_product NULLS FIRST, fm_delvr_d.fmdd_gross NULLS FIRST, "
+    "ORDER BY 1, inv_header.ivh_product NULLS FIRST, ROUND(fm_delvr_d.fmdd_gross, 2) NULLS FIRST, "
     "p_altname.pn_company NULLS FIRST, p_vendor.pm_fed_id NULLS FIRST";
 
 void init_module() {

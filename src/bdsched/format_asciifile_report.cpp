@@ -57,9 +57,18 @@ bool is_zero_activity(const WsPurchase& row) {
   return std::apply([](const auto&... f) { return (f.is_null() && ...); }, row.rt_fields());
 }
 
+// Field 33 below zero: "-" and the digits. A value that rounds to no gallon
+// at all (-0.4) has no digit and no sign under the mask, and the field stays
+// empty, as for zero gallons: the blank that the mask keeps for a sign is no
+// part of it.
+std::string below_zero(const rt::Decimal<13, 2>& gallons) {
+  std::string s = masked(gallons, negative_mask());
+  return s.find_first_not_of(' ') == std::string::npos ? std::string() : s;
+}
+
 // Field 33 of retail purchase and sales records: zero writes nothing there.
 std::string retail_gallons(const rt::Decimal<13, 2>& gallons) {
-  return masked(gallons, gallons < 0 ? negative_mask() : document_mask());
+  return gallons < 0 ? below_zero(gallons) : masked(gallons, document_mask());
 }
 
 template <int N>
@@ -228,7 +237,8 @@ void format_asciifile_report::every_row() {
   f[15] = masked(row.fmmb_dv_nbr, document_mask());
   f[16] = rt::format(row.fml_date, kDate);
   // Zero gallons write "0" here; a NULL writes blanks over the mask.
-  f[33] = masked(row.fmmb_bl_vol, row.fmmb_bl_vol < 0 ? negative_mask() : wholesale_mask());
+  f[33] =
+      row.fmmb_bl_vol < 0 ? below_zero(row.fmmb_bl_vol) : masked(row.fmmb_bl_vol, wholesale_mask());
   write(f);
 }
 

@@ -66,6 +66,33 @@ class Differential : public BdschedTest {
     for (const std::string& t : schema::table_names()) clear += "DELETE FROM " + t + ";\n";
     add(clear);
     add(bench::month_sql(month));
+    add(stored_by_another_program());
+  }
+
+  // Two deliveries of the month as another program may have stored them:
+  // diesel lines of 10.495 and 10.499 gallons on one lading, which are one
+  // row at the columns' scale (10.50) on either backend, and gallons just
+  // below zero (-0.4), which round to no gallon.
+  static std::vector<Delivery> stored_by_another_program() {
+    const std::string terminal = "T38MI3001";  // a terminal of the generated month
+    return {{3900001,
+             "2026-11-15",
+             1001,
+             "C",
+             5041,
+             112,
+             {{101, 5001, "10.495", 1, "", terminal},
+              {101, 5001, "10.499", 1, "", terminal},
+              {103, 5002, "2.5", 2, "", terminal}},
+             "13.49"},
+            {3900002,
+             "2026-11-16",
+             1002,
+             "C",
+             5041,
+             111,
+             {{101, 5001, "5", 0, "", terminal}, {103, 5002, "-0.4", 0, "", terminal}},
+             "-0.4"}};
   }
 };
 
@@ -119,7 +146,8 @@ TEST_P(Differential, GeneratedMonthsGiveTheReferenceBytes) {
 
 // Two runs of the same month give the same files, and so does the same
 // month on the other backend: the rows of one delivery come in a fixed
-// order, whatever the engine.
+// order, whatever the engine; gallons stored with more decimals than two
+// fold as they do on PostgreSQL.
 TEST_P(Differential, TheSameMonthGivesTheSameFilesTwiceAndOnEitherBackend) {
   const bench::MonthOptions month{.deliveries = 300, .seed = 5, .awkward = true};
   const Parameters p{"state.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"};
@@ -127,6 +155,9 @@ TEST_P(Differential, TheSameMonthGivesTheSameFilesTwiceAndOnEitherBackend) {
   Outputs first = run(p);
   const std::string first_state = text_of(db.dir() + "/state.txt");
   ASSERT_GT(first.rows, 0);
+  // The deliveries stored by another program are in the files, once each.
+  EXPECT_NE(first_state.find("*3900001*"), std::string::npos);
+  EXPECT_NE(first_state.find("*3900002*"), std::string::npos);
   // The period is filed now: the second run, answered as a new original
   // return, writes the same bytes.
   type_parameters(p);

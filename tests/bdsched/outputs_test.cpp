@@ -415,6 +415,8 @@ TEST_P(RunOutputs, GallonsAsPrintedAndFiled) {
   } cases[] = {
       {"0", "       ", "0", "", "       ", "       "},
       {"0.4", "       ", "0", "", "      2", "      1"},
+      // No gallon and no sign: the state file's field is empty.
+      {"-0.4", "       ", "", "", "     -2", "     -1"},
       {"7.5", "      8", "8", "8", "     30", "     15"},
       {"-250.50", "   -251", "-251", "-251", " -1,002", "   -501"},
       {"99999.49", " 99,999", "99999", "99999", "399,998", "199,999"},
@@ -472,6 +474,41 @@ TEST_P(RunOutputs, GallonsAsPrintedAndFiled) {
               at({{130, "Total Purchases:"}, {150, c.purchases}, {165, c.purchases}}));
     EXPECT_EQ(out.printed[body + 13], at({{130, "Total Sales:"}, {150, c.sales}, {165, c.sales}}));
   }
+}
+
+// Gallons that another program stored with more decimals than the column's
+// two: 10.495 and 10.499 are both 10.50 as DECIMAL(13,2). PostgreSQL rounds
+// them when they are stored, SQLite keeps them as they came; the run
+// compares them at the column's scale on both, so that two balance lines
+// that differ in nothing else fold into one row (DISTINCT), and the files
+// are the same on either backend: one wholesale record and line, not two.
+TEST_P(RunOutputs, GallonsStoredWithMoreDecimalsFoldAsOnEitherBackend) {
+  add({{430001,
+        "2026-11-10",
+        1001,
+        "C",
+        6001,
+        112,
+        {{101, 5001, "10.495", 1}, {101, 5001, "10.499", 1}, {103, 5002, "31.5", 2}},
+        "41.99"}});
+  Outputs out = run({"d.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"});
+  std::vector<std::string> state = lines_of(db.dir() + "/d.txt");
+  // Two wholesale records (the folded diesel line and the biodiesel), one sale.
+  ASSERT_EQ(state.size(), 3u) << text_of(db.dir() + "/d.txt");
+  EXPECT_EQ(out.rows, 2);
+  auto field = [](const std::string& record, int n) {
+    size_t at = 0;
+    for (int i = 1; i < n; ++i) at = record.find('*', at) + 1;
+    return record.substr(at, record.find('*', at) - at);
+  };
+  EXPECT_EQ(field(state[0], 33), "32");  // 31.50 of B100, first by the lifted product
+  EXPECT_EQ(field(state[1], 33), "11");  // 10.50 of diesel
+  const size_t body = 14;
+  EXPECT_EQ(out.printed[body].substr(149, 7), "     32");
+  EXPECT_EQ(out.printed[body + 1].substr(149, 7), "     11");
+  // 10.50 and 31.50: 42, where a second diesel line would have made it 52.
+  EXPECT_EQ(out.printed[body + 4],
+            at({{130, "Total Purchases:"}, {150, "     42"}, {165, "     42"}}));
 }
 
 // Forty wholesale lines: page 1 holds 35 of them after its header, page 2

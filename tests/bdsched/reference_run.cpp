@@ -1,6 +1,8 @@
 // The reference report run: the driver's loop, the blend check and carrier
 // lookup, the printed schedule and the state file, as the program first ran
-// them, statement for statement.
+// them, statement for statement; but for two faults mended since, which it
+// holds as mended: gallons compared at their columns' scale (ROUND(x, 2)),
+// and gallons below zero that round to no gallon written as an empty field.
 #include "bdsched/reference_run.h"
 
 #include <array>
@@ -49,9 +51,10 @@ struct Carrier {
 
 constexpr const char* kWsPurchase =
     "SELECT DISTINCT t1.city dest_city, t1.state dest_state, t2.city origin_city, "
-    "t2.state origin_state, fm_lading.fml_date, fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_vol, "
-    "fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_movement, fm_movement.fmm_carrier, "
-    "p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl, b.ivh_product "
+    "t2.state origin_state, fm_lading.fml_date, fm_mv_bal.fmmb_dv_nbr, "
+    "ROUND(fm_mv_bal.fmmb_dv_vol, 2), ROUND(fm_mv_bal.fmmb_bl_vol, 2), fm_mv_bal.fmmb_movement, "
+    "fm_movement.fmm_carrier, p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl, "
+    "b.ivh_product "
     "FROM ar_altname, sys_zip t1, sys_zip t2, fm_mv_bal, fm_movement, fm_lading, fm_terminal, "
     "inv_header a, inv_header b, p_altname, p_vendor, fm_delivery "
     "WHERE ar_altname.an_customer=fm_delivery.fmd_dest_code "
@@ -71,7 +74,7 @@ constexpr const char* kWsPurchase =
     "AND a.ivh_product IN (?,?,?,?) "
     "ORDER BY fm_mv_bal.fmmb_dv_nbr, b.ivh_product NULLS FIRST, p_altname.pn_company NULLS FIRST, "
     "fm_lading.fml_date NULLS FIRST, t2.city NULLS FIRST, t2.state NULLS FIRST, "
-    "fm_mv_bal.fmmb_bl_vol NULLS FIRST, fm_mv_bal.fmmb_dv_vol NULLS FIRST, "
+    "ROUND(fm_mv_bal.fmmb_bl_vol, 2) NULLS FIRST, ROUND(fm_mv_bal.fmmb_dv_vol, 2) NULLS FIRST, "
     "p_vendor.pm_fed_id NULLS FIRST, b.ivh_prodtcl NULLS FIRST, t1.city NULLS FIRST, "
     "t1.state NULLS FIRST, fm_mv_bal.fmmb_movement NULLS FIRST, "
     "fm_movement.fmm_carrier NULLS FIRST";
@@ -114,7 +117,8 @@ const char* const kRsPurchaseTables =
     "AND fm_delivery.fmd_dest_flag='I' "
     "ORDER BY fm_delivery.fmd_invoice, b.ivh_product NULLS FIRST, t4.pn_company NULLS FIRST, "
     "fm_delivery.fmd_date NULLS FIRST, t2.city NULLS FIRST, t2.state NULLS FIRST, "
-    "fm_mv_bal.fmmb_bl_vol NULLS FIRST, t6.pm_fed_id NULLS FIRST, b.ivh_prodtcl NULLS FIRST, "
+    "ROUND(fm_mv_bal.fmmb_bl_vol, 2) NULLS FIRST, t6.pm_fed_id NULLS FIRST, "
+    "b.ivh_prodtcl NULLS FIRST, "
     "sys_zip.city NULLS FIRST, sys_zip.state NULLS FIRST, t3.pn_company NULLS FIRST, "
     "t5.pm_fed_id NULLS FIRST";
 
@@ -129,7 +133,7 @@ const char* const kSales =
     "AND fm_movement.fmm_movement=fm_delivery.fmd_movement "
     "AND fm_delivery.fmd_date BETWEEN ? AND ? "
     "AND inv_header.ivh_product IN (?,?,?,?) "
-    "ORDER BY 1, inv_header.ivh_product NULLS FIRST, fm_delvr_d.fmdd_gross NULLS FIRST, "
+    "ORDER BY 1, inv_header.ivh_product NULLS FIRST, ROUND(fm_delvr_d.fmdd_gross, 2) NULLS FIRST, "
     "p_altname.pn_company NULLS FIRST, p_vendor.pm_fed_id NULLS FIRST";
 
 rt::Params period_args() {
@@ -466,8 +470,15 @@ std::string date_stamp() {
          rt::format(rt::Numeric(rt::day(today)), "&<") + "000000";
 }
 
+// Gallons below zero that round to no gallon: no digit and no sign, an
+// empty field (not the blank the mask keeps for a sign).
+std::string below_zero(const rt::Decimal<13, 2>& gallons) {
+  std::string s = rt::format(gallons, kNegative);
+  return s.find_first_not_of(' ') == std::string::npos ? "" : s;
+}
+
 std::string retail_gallons(const rt::Decimal<13, 2>& gallons) {
-  return rt::format(gallons, gallons < 0 ? kNegative : kDocument);
+  return gallons < 0 ? below_zero(gallons) : rt::format(gallons, kDocument);
 }
 
 template <int N>
@@ -612,7 +623,8 @@ void format_asciifile_report::every_row() {
   f[17] = trans_mode.clipped();
   f[20] = f[28] = city.clipped();
   f[21] = f[29] = state.clipped();
-  f[33] = rt::format(row_.fmmb_bl_vol, row_.fmmb_bl_vol < 0 ? kNegative : "&<<<<<<<<");
+  f[33] = row_.fmmb_bl_vol < 0 ? below_zero(row_.fmmb_bl_vol)
+                               : rt::format(row_.fmmb_bl_vol, "&<<<<<<<<");
   print().text(f.line()).end();
 }
 

@@ -503,10 +503,11 @@ TEST_P(CheckAfterRun, AMonthWithoutWholesaleActivity) {
   EXPECT_EQ(c.reconciliations[1].file_gallons, 4000);
 }
 
-// Gallons just below zero round to no digit at all, and the mask of
-// gallons below zero then writes the one blank it keeps for the sign: the
-// state file holds " " where a number must stand, an error the check names.
-TEST_P(CheckAfterRun, GallonsJustBelowZeroAreWrittenBlank) {
+// Gallons just below zero round to no gallon at all: the mask of gallons
+// below zero gives no digit and no sign, and field 33 is left empty, as for
+// zero gallons, which the check notes as an exception (not a blank where a
+// number must stand), the same on either backend, in every kind of record.
+TEST_P(CheckAfterRun, GallonsJustBelowZeroAreZeroGallons) {
   add({{410001,
         "2026-11-03",
         1001,
@@ -514,17 +515,31 @@ TEST_P(CheckAfterRun, GallonsJustBelowZeroAreWrittenBlank) {
         6001,
         111,
         {{101, 5001, "5600"}, {103, 5002, "-0.25"}},
-        "5599.75"}});
+        "5599.75"},
+       {410008,
+        "2026-11-20",
+        2,
+        "I",
+        6002,
+        112,
+        {{101, 5001, "3200"}, {103, 5002, "-0.4"}},
+        "-0.4"}});
   run({"b.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"});
   const StateFileCheck& c = mv_state_check.check;
-  ASSERT_EQ(c.findings.size(), 1u) << describe(c);
-  ASSERT_GE(c.findings.all()[0].line, 1);
-  EXPECT_EQ(record_of(lines_of(db.dir() + "/b.txt")[size_t(c.findings.all()[0].line - 1)])[7],
-            "B99");
-  EXPECT_EQ(c.findings.all()[0].field, 33);
-  EXPECT_EQ(c.findings.all()[0].value, " ");
-  EXPECT_EQ(c.findings.all()[0].severity, Severity::Error);
+  EXPECT_EQ(c.errors, 0) << describe(c);
+  std::vector<std::string> zero;  // the kinds of record with zero gallons
+  for (const Finding& f : c.findings.all()) {
+    EXPECT_EQ(f.field, 33) << describe(c);
+    EXPECT_EQ(f.value, "");
+    EXPECT_EQ(f.severity, Severity::Exception);
+    EXPECT_EQ(f.wrong, "is zero gallons");
+    zero.push_back(record_of(lines_of(db.dir() + "/b.txt")[size_t(f.line - 1)])[6]);
+  }
+  // The wholesale purchase of B100, the retail purchase of B100 and the
+  // sale of the store's delivery.
+  EXPECT_EQ(zero, (std::vector<std::string>{"1", "1", "5"})) << describe(c);
   EXPECT_TRUE(c.reconciliations[0].explained);
+  EXPECT_TRUE(c.reconciliations[1].explained);
 }
 
 // Gallons as text with two decimals, and rounded to the whole gallon as the
@@ -543,7 +558,7 @@ struct Gallons {
 // A month of generated deliveries (seeded: the same month every run) to
 // customers and into the store, clear and dyed, with fractions of a gallon,
 // halves among them, and now and then a line below zero. The file carries no
-// error but those of lines just below zero (see the test before), its totals
+// error (lines just below zero are zero gallons, see the test before), its totals
 // are the sums of the rounded gallons, and they reconcile with the printed
 // schedule's; a record changed by more than rounding after the run does not.
 TEST_P(CheckAfterRun, GeneratedMonthsReconcile) {
@@ -553,14 +568,11 @@ TEST_P(CheckAfterRun, GeneratedMonthsReconcile) {
   };
   std::vector<Delivery> month;
   long long purchases_cents = 0, sales_cents = 0, purchases_whole = 0, sales_whole = 0;
-  long expected_errors = 0, expected_exceptions = 0, unreadable_purchases = 0;
+  long expected_exceptions = 0;
   auto note = [&](const Gallons& g, long long& cents, long long& whole) {
     cents += g.cents;
     whole += g.whole();
-    if (g.cents < 0 && g.whole() == 0)
-      ++expected_errors;  // "-<<<<<<<<" leaves one blank for the sign of no digit
-    else if (g.whole() <= 0)
-      ++expected_exceptions;  // zero or below
+    if (g.whole() <= 0) ++expected_exceptions;  // zero (just below zero too) or below
   };
   for (int i = 0; i < 80; ++i) {
     const bool store = pick(0, 3) == 0;
@@ -574,7 +586,6 @@ TEST_P(CheckAfterRun, GeneratedMonthsReconcile) {
     Gallons diesel = amount(9000), bio = amount(2000), gross = amount(11000);
     note(diesel, purchases_cents, purchases_whole);
     note(bio, purchases_cents, purchases_whole);
-    for (const Gallons& g : {diesel, bio}) unreadable_purchases += g.cents < 0 && g.whole() == 0;
     note(gross, sales_cents, sales_whole);
     month.push_back(
         {450000 + i,
@@ -590,7 +601,7 @@ TEST_P(CheckAfterRun, GeneratedMonthsReconcile) {
   run({"gen.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"});
   const StateFileCheck& c = mv_state_check.check;
   EXPECT_EQ(c.records, 80 * 3);
-  EXPECT_EQ(c.errors, expected_errors) << describe(c);
+  EXPECT_EQ(c.errors, 0) << describe(c);
   EXPECT_EQ(c.exceptions, expected_exceptions) << describe(c);
   ASSERT_EQ(c.reconciliations.size(), 2u);
   const Reconciliation &p = c.reconciliations[0], &s = c.reconciliations[1];
@@ -598,7 +609,7 @@ TEST_P(CheckAfterRun, GeneratedMonthsReconcile) {
   EXPECT_EQ(s.file_gallons, sales_whole);
   EXPECT_EQ(p.printed.get(), rt::Number::from_parts(purchases_cents, 2));
   EXPECT_EQ(s.printed.get(), rt::Number::from_parts(sales_cents, 2));
-  EXPECT_EQ(p.records, 160 - unreadable_purchases);
+  EXPECT_EQ(p.records, 160);
   EXPECT_EQ(s.records, 80);
   EXPECT_TRUE(p.explained);
   EXPECT_TRUE(s.explained);

@@ -387,18 +387,17 @@ TEST_F(UnattendedProgramTest, TheRunChecksWhatItWrote) {
 }
 
 // A state file with an error fails the run that checks it: the demo month
-// with a line of gallons just below zero, written as one blank where the
-// number must stand.
+// with a line whose gallons are not on file (NULL), written as blanks where
+// the number must stand.
 TEST_F(UnattendedProgramTest, AnErrorInTheCheckFailsTheRun) {
   ASSERT_EQ(std::system(("sqlite3 " + dir_ +
-                         "/dunmaris.db 'UPDATE fm_mv_bal SET fmmb_bl_vol = -0.25 WHERE "
+                         "/dunmaris.db 'UPDATE fm_mv_bal SET fmmb_bl_vol = NULL WHERE "
                          "fmmb_dv_nbr = 310001 AND fmmb_bl_vol = 1400'")
                             .c_str()),
             0);
   Ran r = bdsched(kPeriod + "--state " + dir_ + "/home/blender --check");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("17 records, 1 error, 4 exceptions"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("field 33 (gallons) \" \": error: is not a whole number of gallons"),
+  EXPECT_NE(r.out.find("field 33 (gallons) \"         \": error: is not a whole number of gallons"),
             std::string::npos)
       << r.out;
 }

@@ -502,6 +502,29 @@ TEST_P(Sql, SumsComeOutExactAtTheColumnScale) {
   EXPECT_EQ(total.to_text(), "10.00");
 }
 
+// Gallons that another program stored with more decimals than the column's
+// scale (SQLite keeps them so, PostgreSQL rounds them when they are stored)
+// compare at the column's scale as ROUND(x, 2): the same rows come back in
+// the same order on both, ties of the rounded value folded by DISTINCT. On
+// SQLite ROUND rounds the decimal the stored number stands for, halves away
+// from zero (1.005 is 1.01, -1.005 is -1.01), as it reads back into a
+// DECIMAL(13,2).
+TEST_P(Sql, RoundComparesDecimalsAtTheirScale) {
+  db_.exec(
+      "INSERT INTO amounts (id, gal) VALUES (1, 10.495), (2, 10.499), (3, 1.005), (4, 2.675), "
+      "(5, -1.005), (6, 0.125), (7, NULL), (8, 7)");
+  Cursor c;
+  c.declare("SELECT DISTINCT ROUND(gal, 2) FROM amounts ORDER BY ROUND(gal, 2) NULLS FIRST");
+  Decimal<13, 2> gal;
+  std::vector<std::string> got;
+  for (auto row : c.each({}, into(gal))) got.push_back(gal.is_null() ? "NULL" : gal.to_text());
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"NULL", "-1.01", "0.13", "1.01", "2.68", "7.00", "10.50"}));
+  Integer n;
+  ASSERT_EQ(select_one("SELECT COUNT(*) FROM amounts WHERE ROUND(gal, 2) = 10.5", {}, into(n)), 0);
+  EXPECT_EQ(n.get(), 2);
+}
+
 TEST_P(Sql, DatesSelectBetweenAndSort) {
   const std::pair<int, CalendarDate> rows[] = {
       {1, *CalendarDate::from_ymd(2026, 10, 31)}, {2, *CalendarDate::from_ymd(2026, 11, 30)},

@@ -23,6 +23,11 @@
 //   number.
 // - DATE values are ISO text "yyyy-mm-dd", which sorts and compares right
 //   with `between` and ORDER BY.
+// - round(x, n) rounds the decimal a REAL stands for (its shortest text),
+//   halves away from zero, as the value is rounded when it is read; it takes
+//   the place of SQLite's own. A DECIMAL column that another program filled
+//   with more decimals than its scale is compared at its scale as
+//   ROUND(column, scale), as PostgreSQL, which rounds on insert, compares it.
 //
 // Several users of one file. The database runs in WAL journal mode (set on
 // connect when the file is not in it yet): readers read the state of their
@@ -34,6 +39,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -555,6 +561,34 @@ std::string journal_mode(Db& db, const char* pragma) {
   return mode;
 }
 
+// round(x, n): x rounded to n decimals (none below 0), halves away from
+// zero, as the decimal that x stands for, the way a DECIMAL is rounded when
+// it is read: a REAL is taken as its shortest round-trip text. In the place
+// of SQLite's own, so that what a select compares at a column's scale
+// (ROUND(x, 2)) is what the program reads, whatever SQLite's version does
+// with the binary fraction, and a select keeps the rows PostgreSQL keeps,
+// which rounds on insert. NULL gives NULL; an integer stays as it is.
+void round_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_numeric_type(argv[0]);
+  if (type == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (type == SQLITE_INTEGER) {
+    sqlite3_result_value(ctx, argv[0]);
+    return;
+  }
+  const int scale = std::clamp(sqlite3_value_int(argv[1]), 0, 30);
+  const double v = sqlite3_value_double(argv[0]);
+  const std::string text = shortest_text(v);
+  const auto n = text.empty() ? std::nullopt : Number::parse(text);
+  if (!n) {
+    sqlite3_result_double(ctx, v);  // an infinity or a number past 38 digits stays
+    return;
+  }
+  sqlite3_result_double(ctx, nearest_double(n->rounded(scale)));
+}
+
 // dunmaris_matches(value, pattern): the `matches` operator. NULL on either
 // side gives NULL, which a condition reads as false.
 void matches_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -602,6 +636,9 @@ std::unique_ptr<Backend> open_sqlite(const std::string& path, bool create, Statu
   rc = sqlite3_create_function_v2(db->handle, kMatchesFunction, 2,
                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, matches_function,
                                   nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db->handle, "round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                    nullptr, round_function, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return refuse(path + ": " + sqlite3_errmsg(db->handle));
   // Read the schema now, so that a file that is no database fails at connect
   // rather than at the program's first statement.
