@@ -117,7 +117,12 @@ bool filing_before_screen_run() {
   if (mv_rec_parm.path.is_null()) mv_rec_parm.path = site::rx_shell(kDefaultPathCommand);
   std::string why;
   if (mv_filing.begin(mv_rec_parm.path.clipped(), "screen", why)) return true;
-  rt::error("Nothing was written: " + why);
+  // A long folder gives way, from its left, to the reason.
+  std::string said = "Nothing was written: " + why;
+  const std::string folder = archive_folder();
+  if (size_t at = said.find(folder); !folder.empty() && at != std::string::npos)
+    said = fitted(said.substr(0, at), folder, said.substr(at + folder.size()));
+  rt::error(said);
   rt::message("Press a key to end the run");
   rt::read_key();
   rt::message("");

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "support/tmux_session.h"
@@ -172,6 +173,100 @@ TEST_F(FilingsProgramTest, CompareTakesBoundedMemoryWhateverTheFilesHold) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("1 added, 0 removed, 0 changed, 400000 the same"), std::string::npos)
       << r.out.substr(0, 2000);
+}
+
+const std::string kNovember = "--from 11/01/2026 --to 11/30/2026 --products B05,B20,D05,D20 ";
+
+// What one query of the demo database gives, as sqlite3 prints it.
+std::string query(const std::string& dir, const std::string& sql) {
+  return output_of("sqlite3 " + dir + "/dunmaris.db " + sh_quoted(sql));
+}
+
+// Unattended runs and their filing: --amended, two runs of one month at
+// once, an archive that cannot be used, a database made before the
+// register, and a row the database refuses (exit status 3).
+TEST_F(FilingsProgramTest, UnattendedRunsFileWhatTheyWrite) {
+  ASSERT_EQ(std::system(("env " + env_ + " " + bin_ + "/dbinit --demo >/dev/null").c_str()), 0);
+  const std::string state = dir_ + "/home/blender", archive = dir_ + "/home/filings/";
+
+  // An amended return of a month the register holds nothing of: said so.
+  Ran amended = bdsched(kNovember + "--state " + state + " --amended");
+  EXPECT_EQ(amended.status, 0) << amended.err;
+  EXPECT_NE(amended.out.find("kept as " + archive + "2026-11-A-1)"), std::string::npos)
+      << amended.out;
+  EXPECT_NE(amended.out.find("; filed as an amended return; the register holds no earlier "
+                             "filing of 11/2026\n"),
+            std::string::npos)
+      << amended.out;
+  EXPECT_EQ(output_of("cut -d'*' -f3 " + state + " | sort -u"), "A\n");
+
+  // Two runs of the month at once: both copies kept, under two numbers, and
+  // both rows, each with its own copy's digest.
+  const std::string both = "env " + env_ + " " + bin_ + "/bdsched " + kNovember + "--state " +
+                           state + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(("(" + both + " & " + both + " & wait)").c_str()), 0);
+  EXPECT_EQ(query(dir_, "SELECT count(*), count(DISTINCT bdf_archive) FROM bd_filing"), "3|3\n");
+  const std::string rows = query(dir_,
+                                 "SELECT bdf_archive, bdf_sha256 FROM bd_filing "
+                                 "WHERE bdf_type = 'O' ORDER BY bdf_archive");
+  EXPECT_EQ(rows.substr(0, rows.find('|')), archive + "2026-11-O-2") << rows;
+  std::istringstream in(rows);
+  for (std::string row; std::getline(in, row);) {
+    const std::string copy = row.substr(0, row.find('|')), digest = row.substr(row.find('|') + 1);
+    EXPECT_EQ(output_of("sha256sum " + copy).substr(0, 64), digest) << copy;
+  }
+  EXPECT_TRUE(fs::exists(archive + "2026-11-O-3"));
+  EXPECT_EQ(output_of("ls " + archive), "2026-11-A-1\n2026-11-O-2\n2026-11-O-3\n");
+
+  // An archive folder that cannot be made: the run stops before it touches
+  // the state file, exit status 1, one line.
+  const std::string filed = output_of("cat " + state);
+  file("a-file", "in the way\n");
+  {
+    const std::string saved = env_;
+    env_ += " FILING_ARCHIVE=" + dir_ + "/a-file/filings";
+    Ran r = bdsched(kNovember + "--state " + state);
+    env_ = saved;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "bdsched: cannot make the archive folder " + dir_ +
+                         "/a-file/filings: Not a directory\n");
+    EXPECT_EQ(output_of("cat " + state), filed);
+  }
+
+  // A database that refuses the row (a trigger here, as it refuses a user
+  // without the right): the state file and its copy stand; status 3.
+  ASSERT_EQ(query(dir_,
+                  "CREATE TRIGGER refuse BEFORE INSERT ON bd_filing BEGIN "
+                  "SELECT RAISE(ABORT, 'attempt to write a readonly database'); END"),
+            "");
+  Ran refused = bdsched(kNovember + "--state " + state);
+  EXPECT_EQ(refused.status, 3) << refused.err;
+  EXPECT_EQ(refused.err,
+            "bdsched: The state file is written, but NOT recorded in the register of filings: "
+            "attempt to write a readonly database\n");
+  EXPECT_NE(refused.out.find("kept as " + archive + "2026-11-O-4)"), std::string::npos)
+      << refused.out;
+  EXPECT_EQ(output_of("cat " + archive + "2026-11-O-4"), output_of("cat " + state));
+
+  // A database made before the register: the files all the same; status 3,
+  // and the way out.
+  ASSERT_EQ(query(dir_, "DROP TABLE bd_filing"), "");
+  Ran old = bdsched(kNovember + "--state " + state + " --check");
+  EXPECT_EQ(old.status, 3) << old.err;
+  EXPECT_EQ(old.err,
+            "bdsched: The state file is written, but not recorded: the database has no register "
+            "of filings (run dbinit --upgrade to keep one)\n");
+  // Without a register no file is known: the one it replaced is kept too.
+  EXPECT_NE(old.out.find("kept as " + archive +
+                         "2026-11-O-6), schedule not kept; the file it "
+                         "replaced was on no register row: kept as " +
+                         archive + "2026-11-O-5\n"),
+            std::string::npos)
+      << old.out;
+  EXPECT_NE(old.out.find("An original return: field 3 is \"O\" on every record."),
+            std::string::npos)
+      << old.out;
 }
 
 TEST_F(FilingsProgramTest, FilingsListTheRegisterOrSayItIsMissing) {

@@ -500,6 +500,78 @@ TEST(CheckCommand, HostileFilesAreCheckedInBoundedMemory) {
 // A run on the screen ended by SIGTERM or SIGHUP leaves the terminal as it
 // found it, and its error log says which signal ended it (an empty log
 // would be left behind, saying nothing).
+// The question of a month filed before, on a real terminal: asked only when
+// the register holds a written filing of the month; "n" files a new
+// original return, "y" an amended one, whose Output menu offers the
+// differences from the earlier filing.
+TEST_F(ProgramTest, AMonthFiledBeforeIsAskedAbout) {
+  const std::string state = dir_ + "/home/blender";
+  const std::string question_end = "amended return? (y/n)";
+  // Runs the month with the codes typed, up to the Output menu.
+  auto run_month = [&](const std::string& from, const std::string& to) {
+    keys("'" + bin_ + "/bdsched; echo EXIT=$?' Enter");
+    ASSERT_TRUE(wait_for("Default = $HOME/blender")) << pane();
+    keys("Enter " + from + " " + to + " b05 Enter b20 Enter d05 Enter d20");
+    ASSERT_TRUE(wait_for("Dyed Bio D20 Prod Code  [D20       ]")) << pane();
+    keys("Escape");
+  };
+  auto field_3 = [&] { return output_of("cut -d'*' -f3 " + state + " | sort -u"); };
+  auto leave = [&](int run) {
+    keys("E");
+    ASSERT_TRUE(wait_for("EXIT=0")) << pane();
+    keys("clear Enter");
+    ASSERT_TRUE(wait_for("clerk$")) << run;
+  };
+
+  // November's first filing: no question.
+  run_month("11/01/2026", "11/30/2026");
+  ASSERT_TRUE(wait_for("Output: View  Print  Save  Check  Exit")) << pane();
+  EXPECT_EQ(pane().find(question_end), std::string::npos) << pane();
+  EXPECT_EQ(field_3(), "O\n");
+  leave(1);
+
+  // Again: the question names the filing; "n" is a new original return.
+  const std::string filed_on = date_of_today();
+  run_month("11/01/2026", "11/30/2026");
+  ASSERT_TRUE(wait_for(question_end)) << pane();
+  EXPECT_NE(pane().find("A return for 11/2026 was filed on " + filed_on + " by " + user_name() +
+                        " (17 records). Is this an\namended return? (y/n)"),
+            std::string::npos)
+      << pane();
+  keys("n");
+  ASSERT_TRUE(wait_for("Output: View  Print  Save  Check  Exit")) << pane();
+  EXPECT_EQ(field_3(), "O\n");
+  leave(2);
+
+  // And "y": an amended return, and its differences from the filing before.
+  run_month("11/01/2026", "11/30/2026");
+  ASSERT_TRUE(wait_for(question_end)) << pane();
+  keys("y");
+  ASSERT_TRUE(wait_for("Output: View  Print  Save  Check  Differences  Exit")) << pane();
+  EXPECT_NE(pane().find("An amended return; its copy is kept as "), std::string::npos) << pane();
+  EXPECT_EQ(field_3(), "A\n");
+  keys("D");
+  ASSERT_TRUE(wait_for("Differences: View  Print  Save  Exit")) << pane();
+  EXPECT_NE(pane().find(": 0 added, 0 removed, 0 changed"), std::string::npos) << pane();
+  keys("V");
+  ASSERT_TRUE(wait_for("Comparison of two state files")) << pane();
+  ASSERT_TRUE(wait_for("No record was added, removed or changed.")) << pane();
+  keys("Escape");
+  ASSERT_TRUE(wait_for("Differences: View  Print  Save  Exit")) << pane();
+  keys("E");
+  ASSERT_TRUE(wait_for("Output: View  Print  Save  Check  Differences  Exit")) << pane();
+  leave(3);
+
+  // October, never filed: no question.
+  run_month("10/01/2026", "10/31/2026");
+  ASSERT_TRUE(wait_for("Output: View  Print  Save  Check  Exit")) << pane();
+  EXPECT_EQ(pane().find(question_end), std::string::npos) << pane();
+  leave(4);
+
+  EXPECT_EQ(output_of("ls " + dir_ + "/home/filings"),
+            "2026-10-O-1\n2026-11-A-3\n2026-11-O-1\n2026-11-O-2\n");
+}
+
 TEST_F(ProgramTest, ASignalThatEndsTheRunIsWrittenIntoItsErrorLog) {
   struct Case {
     int sig;
