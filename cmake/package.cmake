@@ -46,4 +46,42 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS cups-client)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
+# The package is made from the suite's own tree, with no release of the
+# source apart from it: a native package in Debian's terms, whose version is
+# the suite's (no Debian revision) and whose Debian changelog is installed as
+# changelog.gz. Its first entry must name the version.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog deb_changelog_top LIMIT_COUNT 1)
+set(deb_version "${PROJECT_VERSION}")
+if(NOT deb_changelog_top MATCHES "^dunmaris \\(${deb_version}\\) ")
+  message(FATAL_ERROR "cmake/debian/changelog begins with \"${deb_changelog_top}\": its first "
+                      "entry must be the package's version, ${deb_version}")
+endif()
+
+# /usr/share/doc/dunmaris: the machine-readable copyright file and the
+# changelog, compressed as Debian keeps it (gzip -9 -n: the same bytes from
+# every build).
+set(deb_changelog_gz ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(
+  OUTPUT ${deb_changelog_gz}
+  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog > ${deb_changelog_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+  COMMENT "Compressing the package's changelog")
+add_custom_target(package_changelog ALL DEPENDS ${deb_changelog_gz})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${deb_changelog_gz}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Stripped programs lose the compilers' notes too (the .comment and .note
+# sections), as Debian's own packages do: the rules of the programs have run
+# by now, so their files are in place.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program bdsched dispmnt dbinit)
+      set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+      if(EXISTS \"\${file}\")
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                                --remove-section=.note \"\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()
+  endif()")
+
 include(CPack)
