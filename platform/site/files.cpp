@@ -133,20 +133,7 @@ std::string named_stem() {
   return (dir.size() + tail.size() + 3 <= kNamedLength ? dir : "/tmp") + tail;
 }
 
-bool unnamed_possible(const std::string& dir) {
-  int fd = rt::open_unnamed(dir, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
 }  // namespace
-
-bool mktemp_ignores_tmpdir() {
-  const std::string dir = mktemp_dir();
-  if (!unnamed_possible(dir)) return named_stem().rfind(temp_dir() + "/", 0) != 0;
-  return dir != temp_dir();
-}
 
 rt::Char<20> get_mktemp() {
   const std::string dir = mktemp_dir();

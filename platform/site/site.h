@@ -66,9 +66,6 @@ rt::Char<20> get_mktemp();
 // Removes (or, unnamed, closes) a file that get_mktemp made, once its report
 // is done with.
 void drop_mktemp(const rt::Char<20>& name);
-// Whether get_mktemp puts its files in /tmp because TMPDIR is too long for
-// its names (see above).
-bool mktemp_ignores_tmpdir();
 
 // Runs `command` with /bin/sh and gives back its output without the final
 // line feed.

@@ -179,19 +179,16 @@ TEST_P(SiteTest, TemporaryFilesAndShell) {
   }
   rt::allow_unnamed_files(true);
 
-  // TMPDIR is taken when the name fits in 20 characters there, and said to
-  // be passed over when it does not.
+  // TMPDIR is taken when the name fits in 20 characters there.
   struct Dir {
     const char* tmpdir;
     std::string made_in;
-    bool ignored;
   };
-  for (const Dir& d : {Dir{"/var/tmp", "/var/tmp", false}, Dir{"/var/tmp/dunmaris", "/tmp", true},
-                       Dir{"", "/tmp", false}}) {
+  for (const Dir& d :
+       {Dir{"/var/tmp", "/var/tmp"}, Dir{"/var/tmp/dunmaris", "/tmp"}, Dir{"", "/tmp"}}) {
     ::setenv("TMPDIR", d.tmpdir, 1);
     rt::Char<20> t = get_mktemp();
     EXPECT_EQ(folder_of(t.clipped()), d.made_in) << d.tmpdir << ": " << t.clipped();
-    EXPECT_EQ(mktemp_ignores_tmpdir(), d.ignored) << d.tmpdir;
     drop_mktemp(t);
   }
   if (old_tmpdir)
