@@ -28,6 +28,13 @@ std::string test_pg(const std::string& args) {
   return out;
 }
 
+// Stops the server of `dir` and removes the folder, as far as either can be
+// done: a clean-up has no one to report a failure to.
+void remove_folder(const std::string& dir) {
+  if (std::system(("bash '" + kScript + "' remove " + dir + " >/dev/null 2>&1").c_str()) != 0) {
+  }
+}
+
 }  // namespace
 
 bool PrivateServer::available() {
@@ -45,13 +52,13 @@ PrivateServer::PrivateServer() {
     if (size_t nl = url_.rfind('\n'); nl != std::string::npos) url_ = url_.substr(nl + 1);
     start();
   } catch (...) {
-    (void)std::system(("bash '" + kScript + "' remove " + dir_ + " >/dev/null 2>&1").c_str());
+    remove_folder(dir_);
     throw;
   }
 }
 
 PrivateServer::~PrivateServer() {
-  (void)std::system(("bash '" + kScript + "' remove " + dir_ + " >/dev/null 2>&1").c_str());
+  remove_folder(dir_);
 }
 
 void PrivateServer::stop() {
