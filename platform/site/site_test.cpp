@@ -388,10 +388,10 @@ TEST_P(SiteTest, SaveWritesTextOrPdfAndSaysWhere) {
   vt.type(missing);
   vt.press(rt::key::Return);
   vt.check([&] {
-    EXPECT_EQ(vt.line(24), ("Cannot save the report: " + std::string(std::strerror(ENOENT)) + " (" +
-                            missing + ")")
-                               .substr(0, 80))
+    // Longer than the line: the reason above, the path on the error line.
+    EXPECT_EQ(vt.line(23), "Cannot save the report: " + std::string(std::strerror(ENOENT)))
         << vt.dump();
+    EXPECT_EQ(vt.line(24), "(" + missing + ")") << vt.dump();
     EXPECT_NE(vt.line(2).find("Output:"), std::string::npos) << "the menu stays";
   });
   vt.type("S");
@@ -594,14 +594,16 @@ TEST_P(SiteTest, ThePagerMovesThroughALongReport) {
 TEST_P(SiteTest, AFailedPrintLeavesNoPrintingMessage) {
   struct Case {
     const char* command;
-    const char* said;  // on the error line, cut at its 80 columns
+    const char* above;  // what a line too long for the error line puts above it
+    const char* said;   // on the error line, cut at its 80 columns
   } cases[] = {
-      {"echo out of paper; exit 3",
+      {"echo out of paper; exit 3", "",
        "Printing failed: out of paper (\"echo out of paper; exit 3\" ended with status 3)"},
       {"echo 'lp: Error - no default destination available.'; : -d office -o landscape -o "
        "fit-to-page; exit 1",
-       "Printing failed: lp: Error - no default destination available. (\"echo 'lp: Error"},
-      {"exit 3", "Printing failed: \"exit 3\" ended with status 3"},
+       "Printing failed: lp: Error - no default destination available. (\"echo 'lp: Error",
+       "- no default destination available.'; : -d office -o landscape -o fit-to-page; e"},
+      {"exit 3", "", "Printing failed: \"exit 3\" ended with status 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -611,6 +613,7 @@ TEST_P(SiteTest, AFailedPrintLeavesNoPrintingMessage) {
     vt.type("P");
     vt.check([&] {  // after
       EXPECT_EQ(vt.line(22), "") << "no \"Printing with\" beside the error";
+      EXPECT_EQ(vt.line(23), c.above);
       EXPECT_EQ(vt.line(24), c.said);
     });
     vt.type("E");

@@ -113,11 +113,11 @@ bool save_failed(rt::Status s, Save what, std::source_location loc) {
       rt::error("The database cannot be reached; nothing was saved");
       break;
     case rt::err::kCommitUnknown:
-      rt::error(what == Save::Delete
-                    ? "The connection was lost while deleting; Find the pump to see whether it is "
-                      "gone"
-                    : "The connection was lost while saving; Find the pump to see whether it was "
-                      "saved");
+      // Longer than the error line: the screen shows it on two lines.
+      rt::error(what == Save::Delete ? "The connection to the database was lost while deleting; "
+                                       "Find the pump to see whether it is gone"
+                                     : "The connection to the database was lost while saving; "
+                                       "Find the pump to see whether it was saved");
       break;
   }
   return true;

@@ -122,6 +122,12 @@ class PumpTest : public ::testing::TestWithParam<testdb::Backend> {
     rt::refresh();
     return vt.line(24);
   }
+  // An error as the clerk reads it: one too long for the error line takes
+  // the line above as well.
+  std::string error_shown() const {
+    rt::refresh();
+    return vt.reverse(23, 1) ? vt.line(23) + " " + vt.line(24) : vt.line(24);
+  }
 
   // The stored pump, read from the table.
   static std::optional<RsPump> stored(int pc, int pn) {

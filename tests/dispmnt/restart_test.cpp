@@ -159,8 +159,9 @@ TEST_P(RestartTest, ASaveWhoseConnectionWentDuringItsCommitAsksTheClerkToLook) {
   vt.check([&] {
     ending.join();
     EXPECT_TRUE(ended);
-    EXPECT_EQ(error_line(),
-              "The connection was lost while saving; Find the pump to see whether it was saved");
+    EXPECT_EQ(vt.line(23),
+              "The connection to the database was lost while saving; Find the pump to see");
+    EXPECT_EQ(error_line(), "whether it was saved");
   });
   play("f 1 Tab 1 Escape");
   vt.check([&] {
@@ -196,7 +197,7 @@ TEST_P(RestartTest, AServerGoneForGoodIsOneMessageAtEachOptionAndExitWorks) {
       if (*st.error)
         EXPECT_EQ(error_line(), st.error);
       else
-        EXPECT_EQ(error_line().rfind(kGone, 0), 0u) << error_line();
+        EXPECT_EQ(error_shown().rfind(kGone, 0), 0u) << error_shown();
       EXPECT_EQ(menu().rfind("Codes:", 0), 0u) << "back in the menu: " << menu();
       EXPECT_EQ(key_of(mv_rs_pump), "1/1") << "the pump of the query stays the current one";
     });

@@ -181,6 +181,25 @@ TEST_F(ScreenTest, MessageAndErrorLines) {
   EXPECT_EQ(vt.line(22), "12 rows written");
 }
 
+TEST_F(ScreenTest, AnErrorLongerThanTheLineEndsOnItAndIsReadWhole) {
+  show_entry();
+  display_at("what the screen held", 23, 1);
+  error(
+      "The connection to the database was lost while saving; Find the pump to see whether it "
+      "was saved");
+  refresh();
+  EXPECT_EQ(vt.line(23),
+            "The connection to the database was lost while saving; Find the pump to see");
+  EXPECT_EQ(vt.line(24), "whether it was saved");
+  EXPECT_TRUE(vt.reverse(23, 1));
+  EXPECT_TRUE(vt.reverse(24, 1));
+  vt.type("x");
+  read_key();  // the key clears both lines; what the screen held comes back
+  refresh();
+  EXPECT_EQ(vt.line(23), "what the screen held");
+  EXPECT_EQ(vt.line(24), "");
+}
+
 TEST_F(ScreenTest, AMessageUntilTheNextKeyGoesWithThatKey) {
   show_entry();
   error("Invalid value");

@@ -125,8 +125,20 @@ Grid compose(const State& s, CursorPos& cursor) {
   }
   if (!s.message_text.empty())
     put_line_over(out, opts().message_line, 1, out.columns(), s.message_text, Attr::Normal);
-  if (!s.error_text.empty())
-    put_line_over(out, opts().error_line, 1, out.columns(), s.error_text, Attr::Reverse);
+  if (!s.error_text.empty()) {
+    // An error longer than the line is cut at a blank and takes the line
+    // above as well, its start there, so that a reason after a long path or
+    // command is still read; what two lines cannot hold is cut off.
+    std::vector<std::string_view> lines = wrap_at_blanks(s.error_text, size_t(out.columns()));
+    if (lines.size() > 1 && opts().error_line > 1) {
+      const std::string_view text = s.error_text;
+      const size_t rest = size_t(lines[1].data() - text.data());
+      put_line_over(out, opts().error_line - 1, 1, out.columns(), lines[0], Attr::Reverse);
+      put_line_over(out, opts().error_line, 1, out.columns(), text.substr(rest), Attr::Reverse);
+    } else {
+      put_line_over(out, opts().error_line, 1, out.columns(), s.error_text, Attr::Reverse);
+    }
+  }
   cursor = CursorPos{cw.line + cw.cursor.line - 1, cw.col + cw.cursor.col - 1};
   return out;
 }
