@@ -115,7 +115,14 @@ TEST_F(FilingsProgramTest, CompareSaysWhetherTheFilesHoldTheSameRecords) {
 // would take if read whole: hostile files are one clear line and exit 2,
 // and two months larger than the limit are compared.
 TEST_F(FilingsProgramTest, CompareTakesBoundedMemoryWhateverTheFilesHold) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves more address space than the limit: the files
+  // are compared without it, and only what is said is checked.
+  const std::string limit;
+#else
+  if (std::system("prlimit --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no prlimit here";
   const std::string limit = "--as=" + std::to_string(48 << 20);
+#endif
   const std::string good = file("good", kRecord);
   {
     std::ofstream line(dir_ + "/line", std::ios::binary);
