@@ -15,11 +15,13 @@
 
 #include "bdsched/bdsched_fixture.h"
 #include "bdsched/filing_of_run.h"
+#include "error/check.h"
 #include "file/sha256.h"
 #include "format/mask.h"
 #include "site/site.h"
 #include "sql/backend.h"
 #include "sql/translate.h"
+#include "value/calendar.h"
 
 namespace bdsched::testing {
 namespace {
@@ -330,6 +332,36 @@ TEST_P(Filings, ARowTheDatabaseDoesNotTakeLeavesTheFileStanding) {
   EXPECT_EQ(text_of(archive("2026-11-O-1")), state());
   EXPECT_EQ(mv_filing.recorded().outcome, Recorded::Refused);
   EXPECT_TRUE(rows().empty());
+}
+
+// A run that ends without its state file: stopped by the clerk, or stopped
+// by an error (the standard error check's clean-ups), leaves a row without
+// a digest, and no copy in the archive.
+TEST_P(Filings, ARunThatEndsWithoutItsFileLeavesARowOfItsOutcome) {
+  for (const char* outcome : {"stopped", "failed"}) {
+    init_module();
+    mv_rec_parm.begdate = rt::Date(*rt::CalendarDate::from_ymd(2026, 11, 1));
+    mv_rec_parm.enddate = rt::Date(*rt::CalendarDate::from_ymd(2026, 11, 30));
+    std::string why;
+    ASSERT_TRUE(mv_filing.begin(db.dir() + "/state.txt", "screen", why)) << why;
+    rt::Report::Tap tap = mv_filing.tap();
+    tap("MI*A*O*BL*11302026*half a record");
+    if (std::string(outcome) == "stopped")
+      mv_filing.stopped();
+    else
+      rt::run_cleanups();  // as the standard error check runs them
+    EXPECT_TRUE(mv_filing.ended());
+  }
+  std::vector<BdFiling> all = rows();
+  ASSERT_EQ(all.size(), 2u);
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].bdf_outcome.clipped(), i == 0 ? "stopped" : "failed");
+    EXPECT_TRUE(all[i].bdf_sha256.is_null());
+    EXPECT_TRUE(all[i].bdf_archive.is_null());
+    EXPECT_EQ(all[i].bdf_path.clipped(), db.dir() + "/state.txt");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(db.dir() + "/filings"), fs::directory_iterator()),
+            0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Filings, ::testing::ValuesIn(testdb::backends()),
