@@ -20,6 +20,7 @@
 
 #include "bdsched/filing_register.h"
 #include "bdsched/state_records.h"
+#include "file/blocks.h"
 
 namespace bdsched {
 namespace {
@@ -176,21 +177,9 @@ Replaced archive_replaced_file(const std::string& path, const std::string& folde
   ArchiveCopy copy;
   if (!copy.open(folder, why))
     return {false, "", "cannot write into the archive folder " + folder + ": " + why};
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {false, "", "cannot read " + path + ": " + std::strerror(errno)};
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      ::close(fd);
-      return {false, "", "cannot read " + path + ": " + why};
-    }
-    if (n == 0) break;
-    copy.write(std::string_view(buf, size_t(n)));
-  }
-  ::close(fd);
+  if (!rt::read_blocks(
+          path, [&](std::string_view b) { copy.write(b); }, why))
+    return {false, "", "cannot read " + path + ": " + why};
   std::string kept;
   if (!copy.keep(period, type, kept, why))
     return {false, "", "cannot keep a copy of " + path + " in " + folder + ": " + why};

@@ -15,7 +15,6 @@
 
 #include "format/mask.h"
 #include "sql/backend.h"
-#include "sql/translate.h"
 #include "support/test_database.h"
 #include "value/calendar.h"
 
@@ -64,17 +63,9 @@ class FilingRegister : public ::testing::TestWithParam<testdb::Backend> {
 
   // Runs `text` on a second connection, as another user would.
   void other(const std::string& text) {
-    if (!other_) {
-      rt::Status s = 0;
-      std::string message;
-      other_ = rt::sql::open_backend(db.url(), "dunmaris", false, s, message);
-      ASSERT_TRUE(other_) << message;
-    }
-    std::unique_ptr<rt::sql::BackendStatement> st;
-    rt::Status s = other_->prepare(rt::sql::translate(text, other_->dialect()), st);
-    long rows = 0;
-    if (s == 0) s = st->execute({}, rows);
-    ASSERT_EQ(s, 0) << text << ": " << other_->last_message();
+    if (!other_) other_ = testdb::other_connection(db);
+    ASSERT_TRUE(other_);
+    ASSERT_EQ(testdb::run_on(*other_, text), 0);
   }
 
   long rows() {

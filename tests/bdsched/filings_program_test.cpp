@@ -26,10 +26,7 @@ namespace fs = std::filesystem;
 using tmuxtest::output_of;
 using tmuxtest::sh_quoted;
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
+using tmuxtest::Ran;
 
 const std::string kRecord =
     "MI*A*O*BL*11302026*1*160**382719034*BLN-004417*Lakeshore Fuel Co*382719034*"
@@ -61,15 +58,10 @@ class FilingsProgramTest : public ::testing::Test {
   // Runs bdsched with `args` (words for sh), under `limit` (prlimit's
   // options) when given.
   Ran bdsched(const std::string& args, const std::string& limit = "") {
-    const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
-    std::string cmd = "env " + env_ + " " + (limit.empty() ? "" : "prlimit " + limit + " ") + bin_ +
-                      "/bdsched " + args + " >" + out + " 2>" + err + " </dev/null";
-    Ran r;
-    int st = std::system(("sh -c " + sh_quoted(cmd)).c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = output_of("cat " + sh_quoted(out));
-    r.err = output_of("cat " + sh_quoted(err));
-    return r;
+    return tmuxtest::run_in_shell("env " + env_ + " " +
+                                      (limit.empty() ? "" : "prlimit " + limit + " ") + bin_ +
+                                      "/bdsched " + args,
+                                  dir_);
   }
 
   std::string bin_, dir_, env_;

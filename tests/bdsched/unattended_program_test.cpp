@@ -28,10 +28,7 @@ namespace fs = std::filesystem;
 using tmuxtest::output_of;
 using tmuxtest::sh_quoted;
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
+using tmuxtest::Ran;
 
 class UnattendedProgramTest : public ::testing::Test {
  protected:
@@ -61,17 +58,7 @@ class UnattendedProgramTest : public ::testing::Test {
 
   // Runs bdsched with `args` (words for sh) after `before` (sh commands).
   Ran bdsched(const std::string& args, const std::string& before = "") {
-    const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
-    std::string cmd = before + "env " + env_ + " " + bin_ + "/bdsched " + args + " >" + out +
-                      " 2>" + err + " </dev/null";
-    Ran r;
-    int st = std::system(("sh -c " + sh_quoted(cmd)).c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = read(out);
-    r.err = read(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+    return tmuxtest::run_in_shell(before + "env " + env_ + " " + bin_ + "/bdsched " + args, dir_);
   }
 
   // The folder's files but the database, the home folder, the log and the

@@ -219,6 +219,15 @@ std::unique_ptr<rt::sql::Backend> other_connection(const TestDatabase& db) {
   return b;
 }
 
+rt::Status run_on(rt::sql::Backend& b, const std::string& text) {
+  std::unique_ptr<rt::sql::BackendStatement> st;
+  rt::Status s = b.prepare(rt::sql::translate(text, b.dialect()), st);
+  long rows = 0;
+  if (s == 0) s = st->execute({}, rows);
+  if (s < 0) ADD_FAILURE() << text << ": " << b.last_message();
+  return s;
+}
+
 std::string value_of(rt::sql::Backend& b, const std::string& text) {
   std::unique_ptr<rt::sql::BackendStatement> st;
   std::unique_ptr<rt::sql::BackendCursor> rows;

@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "error/status.h"
+
 namespace rt::sql {
 class Backend;
 }
@@ -104,6 +106,11 @@ std::unique_ptr<rt::sql::Backend> other_connection(const TestDatabase& db);
 // The first value of the first row `text` gives on `b` (another user's
 // connection), as text: "" for no row, NULL, or a failure.
 std::string value_of(rt::sql::Backend& b, const std::string& text);
+
+// Runs a statement without rows (BEGIN, LOCK TABLE, an insert) on `b`,
+// another user's connection: 0, or the status with a test failure naming
+// the statement and the database's message.
+rt::Status run_on(rt::sql::Backend& b, const std::string& text);
 
 // The admin URL with another database name in it.
 std::string with_database(const std::string& url, const std::string& database);

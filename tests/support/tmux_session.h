@@ -9,6 +9,7 @@
 // tests may run side by side; the server goes when the object does.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,6 +45,28 @@ inline std::string sh_quoted(const std::string& s) {
 // fortified system().)
 inline void run_for_effect(const std::string& command) {
   [[maybe_unused]] int status = std::system(command.c_str());
+}
+
+// What a command run through /bin/sh did: its exit status (-1 when a signal
+// ended it) and what it wrote on standard output and on standard error.
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs `command` with /bin/sh, standard input from /dev/null, its output
+// kept in two files of `dir` that are removed again.
+inline Ran run_in_shell(const std::string& command, const std::string& dir) {
+  const std::string out = dir + "/stdout", err = dir + "/stderr";
+  Ran r;
+  int st = std::system(
+      ("sh -c " + sh_quoted(command + " >" + out + " 2>" + err + " </dev/null")).c_str());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = output_of("cat " + sh_quoted(out));
+  r.err = output_of("cat " + sh_quoted(err));
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return r;
 }
 
 inline bool tmux_available() {

@@ -5,17 +5,15 @@
 // megabytes takes a few hundredths of a second instead of a few tenths.
 #include "file/sha256.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #if defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "file/blocks.h"
 
 namespace rt {
 namespace {
@@ -196,27 +194,16 @@ std::string Sha256::hex() {
 }
 
 bool sha256_of_file(const std::string& path, std::string& hex, long long& size, std::string& why) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
   Sha256 h;
   size = 0;
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    h.update(std::string_view(buf, size_t(n)));
-    size += n;
-  }
-  ::close(fd);
+  if (!read_blocks(
+          path,
+          [&](std::string_view b) {
+            h.update(b);
+            size += static_cast<long long>(b.size());
+          },
+          why))
+    return false;
   hex = h.hex();
   return true;
 }
