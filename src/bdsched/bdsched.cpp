@@ -45,10 +45,10 @@ const char* const kCompany =
 // a CROSS JOIN with its conditions in the WHERE clause is a join like any
 // other; it plans a run's selects with hash joins (rt::ReadSnapshot).
 //
-// Gallons are compared, in DISTINCT and ORDER BY, at their columns' scale
-// (ROUND(x, 2)): a value that another program stored with more decimals
-// than two (10.495 and 10.499, both 10.50 as DECIMAL(13,2)) sorts and folds
-// on SQLite as on PostgreSQL, which rounds it when it is stored.
+// Gallons are sorted at their columns' scale (ROUND(x, 2)): a value that
+// another program stored with more decimals than two (10.495 and 10.499,
+// both 10.50 as DECIMAL(13,2)) sorts on SQLite as on PostgreSQL, which
+// rounds it when it is stored, and rows equal at that scale stand together.
 //
 // The wholesale purchases: balance lines, lifted on a lading of the period,
 // of deliveries to customers whose delivered product (a) is one of the four;
@@ -58,13 +58,18 @@ const char* const kCompany =
 // carrier not on file leaves both columns NULL: blank). The delivery's
 // date, one per delivery (fm_delivery is keyed by the invoice), tells the
 // blend check where to look. The rows of one delivery come in the order of
-// their other columns.
+// their other columns. Rows that differ in none of the fourteen columns are
+// one (the cursor's DISTINCT): the order puts them next to each other, and
+// the run folds them as they come (report_run), where a DISTINCT of the
+// select would sort the whole month once more, in a temporary file. The
+// three columns after the fourteen follow from them (the carrier from
+// fmm_carrier, the date from the delivery).
 const char* const kWsPurchase =
-    "SELECT DISTINCT t1.city dest_city, t1.state dest_state, t2.city origin_city, "
-    "t2.state origin_state, fm_lading.fml_date, fm_mv_bal.fmmb_dv_nbr, "
-    "ROUND(fm_mv_bal.fmmb_dv_vol, 2), ROUND(fm_mv_bal.fmmb_bl_vol, 2), fm_mv_bal.fmmb_movement, "
-    "fm_movement.fmm_carrier, p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl, "
-    "b.ivh_product, carrier.pn_company, carrier_vendor.pm_fed_id, fm_delivery.fmd_date "
+    "SELECT t1.city dest_city, t1.state dest_state, t2.city origin_city, "
+    "t2.state origin_state, fm_lading.fml_date, fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_vol, "
+    "fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_movement, fm_movement.fmm_carrier, "
+    "p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl, b.ivh_product, "
+    "carrier.pn_company, carrier_vendor.pm_fed_id, fm_delivery.fmd_date "
     "FROM fm_lading CROSS JOIN fm_mv_bal CROSS JOIN fm_delivery CROSS JOIN inv_header a "
     "CROSS JOIN inv_header b CROSS JOIN fm_movement CROSS JOIN fm_terminal "
     "CROSS JOIN sys_zip t2 CROSS JOIN ar_altname CROSS JOIN sys_zip t1 CROSS JOIN p_altname "
@@ -154,6 +159,17 @@ const char* const kSales =
     "ORDER BY 1, inv_header.ivh_product NULLS FIRST, ROUND(fm_delvr_d.fmdd_gross, 2) NULLS FIRST, "
     "p_altname.pn_company NULLS FIRST, p_vendor.pm_fed_id NULLS FIRST";
 
+// A select of the period's deliveries, restricted to a range of their
+// numbers: SQLite then reads the deliveries by their key, in invoice order,
+// and the other tables' pages come in that order too, where the date's
+// index visits them scattered.
+std::string of_invoices(const char* select) {
+  std::string s = select;
+  return s.insert(s.find(" ORDER BY "), " AND fm_delivery.fmd_invoice BETWEEN ? AND ?");
+}
+const std::string kRsPurchaseOfInvoices = of_invoices(kRsPurchase);
+const std::string kSalesOfInvoices = of_invoices(kSales);
+
 void init_module() {
   rt::set_null(mv_rec_parm);
   rt::set_null(mv_co_company_name);
@@ -224,9 +240,33 @@ bool BlendCheck::passes(const rt::Integer& delivery, const rt::Date& date, rt::L
   return checked_passes_;
 }
 
+std::optional<std::vector<BlendCheck::Range>> BlendCheck::invoice_ranges() const {
+  // A gap of more numbers than this between two blend deliveries begins a
+  // new range: at most that many other deliveries are read for each blend
+  // delivery, and a month whose numbers follow each other is one range.
+  constexpr std::int64_t kGap = 64;
+  // More ranges than one for every this many blend deliveries do not pay
+  // for their statements.
+  constexpr size_t kBlendsPerRange = 64;
+  std::vector<Range> ranges;
+  for (std::int32_t d : blends_) {
+    if (!ranges.empty() && std::int64_t(d) - ranges.back().last <= kGap)
+      ranges.back().last = d;
+    else
+      ranges.push_back({d, d});
+  }
+  if (ranges.size() > 1 + blends_.size() / kBlendsPerRange) return std::nullopt;
+  return ranges;
+}
+
 rt::Params period_args() {
   const RecParm& p = mv_rec_parm;
   return rt::args(p.begdate, p.enddate, p.prod1, p.prod2, p.prod3, p.prod4);
+}
+
+rt::Params period_args(const rt::Integer& first, const rt::Integer& last) {
+  const RecParm& p = mv_rec_parm;
+  return rt::args(p.begdate, p.enddate, p.prod1, p.prod2, p.prod3, p.prod4, first, last);
 }
 
 }  // namespace bdsched

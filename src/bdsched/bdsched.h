@@ -192,6 +192,9 @@ extern const char* const kZeroActivity;
 //   kRsPurchase    c_rs_purchase: the retail purchases (into RsPurchase)
 //   kSales         c_ws_rs_sales: the sales (into Sales, then the customer's
 //                  number, NULL when the delivery has no customer on file)
+//   kRsPurchaseOfInvoices, kSalesOfInvoices
+//                  the same two of the deliveries numbered within a range:
+//                  two more placeholders, the first and the last number
 // and for the blend check:
 //   kBlends        the deliveries dated within the period that are blends
 //   kBlendCheck    the check of one delivery (a row found: a blend)
@@ -199,6 +202,8 @@ extern const char* const kCompany;
 extern const char* const kWsPurchase;
 extern const char* const kRsPurchase;
 extern const char* const kSales;
+extern const std::string kRsPurchaseOfInvoices;
+extern const std::string kSalesOfInvoices;
 extern const char* const kBlends;
 extern const char* const kBlendCheck;
 
@@ -215,6 +220,17 @@ class BlendCheck {
   // is no blend.
   bool passes(const rt::Integer& delivery, const rt::Date& date, rt::Loc loc = rt::Loc::current());
 
+  // The ranges of delivery numbers that hold the period's blend deliveries,
+  // ascending, each a run of them whose numbers lie close together: the
+  // retail purchases and the sales are read range by range, in invoice
+  // order, as those deliveries are all they can file. None when the period
+  // has no blend delivery; nullopt when the numbers lie too far apart for
+  // ranges to pay, and the selects go by the period's dates instead.
+  struct Range {
+    std::int32_t first, last;
+  };
+  std::optional<std::vector<Range>> invoice_ranges() const;
+
  private:
   std::vector<std::int32_t> blends_;  // the period's blend deliveries, ascending
   rt::Integer checked_;               // the delivery checked on its own last
@@ -222,8 +238,10 @@ class BlendCheck {
 };
 
 // The six placeholders of the period's selects: the dates, then the four
-// product codes of mv_rec_parm.
+// product codes of mv_rec_parm; with a range of delivery numbers after them
+// for the selects ...OfInvoices.
 rt::Params period_args();
+rt::Params period_args(const rt::Integer& first, const rt::Integer& last);
 
 // Where the finished printed schedule goes: the site library's output menu.
 // Tests put a recorder in its place.

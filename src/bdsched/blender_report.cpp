@@ -106,8 +106,13 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
     // delivery alone (one check for the three cursors). Each row comes with
     // its carrier, which both reports used to look up.
     BlendCheck lv_blends;
+    WsPurchase lv_row_before;  // the row before, for the cursor's DISTINCT
     for (auto row :
          c_ws_purchase.each(period_args(), rt::into(lv_rec_ws_pur, lv_carrier, lv_dv_date))) {
+      // A row that differs in none of the fourteen columns from the one
+      // before it is the same row (equal rows come together in the order).
+      if (rt::same_values(lv_rec_ws_pur, lv_row_before)) continue;
+      lv_row_before = lv_rec_ws_pur;
       if (!lv_blends.passes(lv_rec_ws_pur.fmmb_dv_nbr, lv_dv_date)) continue;
       blender.output(lv_rec_ws_pur, lv_carrier);
       ascii.output(lv_rec_ws_pur, lv_carrier);
@@ -124,22 +129,38 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
     // Both reports end with the period's retail purchases and then its sales,
     // after their own rows: the printed schedule with a total after each, the
     // state file with a record for each. Each select is read once, here, for
-    // both; each report used to run both in its last-row section.
+    // both. Only the period's blend deliveries pass: the selects read the
+    // ranges of delivery numbers that hold them, one after the other, in
+    // invoice order (or the whole period, when the numbers lie far apart).
+    const auto lv_ranges = lv_blends.invoice_ranges();
+    rt::Integer lv_first, lv_last;
+    auto each_range = [&](const auto& read) {
+      if (!lv_ranges) return read(period_args());
+      for (const BlendCheck::Range& r : *lv_ranges) {
+        lv_first = r.first;
+        lv_last = r.last;
+        read(period_args(lv_first, lv_last));
+      }
+    };
     rt::Cursor c_rs_purchase;
-    c_rs_purchase.declare(kRsPurchase);
-    for (auto row : c_rs_purchase.each(period_args(), rt::into(lv_rec_rs_pur))) {
-      if (!lv_blends.passes(lv_rec_rs_pur.fmd_invoice, lv_rec_rs_pur.fmd_date)) continue;
-      blender.retail_purchase(lv_rec_rs_pur);
-      ascii.retail_purchase(lv_rec_rs_pur);
-    }
+    c_rs_purchase.declare(lv_ranges ? kRsPurchaseOfInvoices : std::string(kRsPurchase));
+    each_range([&](const rt::Params& args) {
+      for (auto row : c_rs_purchase.each(args, rt::into(lv_rec_rs_pur))) {
+        if (!lv_blends.passes(lv_rec_rs_pur.fmd_invoice, lv_rec_rs_pur.fmd_date)) continue;
+        blender.retail_purchase(lv_rec_rs_pur);
+        ascii.retail_purchase(lv_rec_rs_pur);
+      }
+    });
     blender.purchases_total();
     rt::Cursor c_ws_rs_sales;
-    c_ws_rs_sales.declare(kSales);
-    for (auto row : c_ws_rs_sales.each(period_args(), rt::into(lv_rec_sales, lv_customer))) {
-      if (!lv_blends.passes(lv_rec_sales.fmd_invoice, lv_rec_sales.fmd_date)) continue;
-      blender.sale(lv_rec_sales, lv_customer);
-      ascii.sale(lv_rec_sales);
-    }
+    c_ws_rs_sales.declare(lv_ranges ? kSalesOfInvoices : std::string(kSales));
+    each_range([&](const rt::Params& args) {
+      for (auto row : c_ws_rs_sales.each(args, rt::into(lv_rec_sales, lv_customer))) {
+        if (!lv_blends.passes(lv_rec_sales.fmd_invoice, lv_rec_sales.fmd_date)) continue;
+        blender.sale(lv_rec_sales, lv_customer);
+        ascii.sale(lv_rec_sales);
+      }
+    });
 
     blender.finish();
     ascii.finish();

@@ -144,6 +144,33 @@ TEST_P(Differential, GeneratedMonthsGiveTheReferenceBytes) {
   }
 }
 
+// The retail purchases and the sales are read by ranges of the blend
+// deliveries' numbers when those numbers follow each other, and by the
+// period's dates when they lie far apart: the same month numbered either
+// way gives the reference's bytes.
+TEST_P(Differential, DeliveryNumbersFarApartGiveTheReferenceBytes) {
+  load({.deliveries = 400, .seed = 6, .awkward = true});
+  // 500 numbers between two deliveries of the month (3000001 is 3000500).
+  add("UPDATE fm_delivery SET fmd_invoice = (fmd_invoice - 3000000) * 500 + 3000000;"
+      "UPDATE fm_mv_bal SET fmmb_dv_nbr = (fmmb_dv_nbr - 3000000) * 500 + 3000000;"
+      "UPDATE fm_delvr_d SET fmdd_invoice = (fmdd_invoice - 3000000) * 500 + 3000000;");
+  const Parameters p{"state.txt", "11/01/2026", "11/30/2026", "B05", "B20", "D05", "D20"};
+  Outputs out = run(p);
+  ASSERT_TRUE(out.handed_over);
+  const std::string state = text_of(db.dir() + "/state.txt");
+  // Field 15 of the first record: a delivery numbered apart.
+  size_t at = 0;
+  for (int n = 1; n < 15; ++n) at = state.find('*', at) + 1;
+  const long document = std::stol(state.substr(at, state.find('*', at) - at));
+  EXPECT_EQ((document - 3000000) % 500, 0) << document;
+  const RecParm parm = mv_rec_parm;
+  const std::string ref_state = db.dir() + "/reference-state.txt";
+  const std::string ref_printed = db.dir() + "/reference-printed.txt";
+  EXPECT_EQ(out.rows, reference::report_run(parm, ref_state, ref_printed));
+  expect_same_text(state, text_of(ref_state), "the state file");
+  expect_same_text(out.printed_text, text_of(ref_printed), "the printed schedule");
+}
+
 // Two runs of the same month give the same files, and so does the same
 // month on the other backend: the rows of one delivery come in a fixed
 // order, whatever the engine; gallons stored with more decimals than two

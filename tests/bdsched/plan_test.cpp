@@ -1,7 +1,8 @@
 // The plans of bdsched's selects on a database whose statistics are
 // gathered, as a user's maintenance (ANALYZE, VACUUM ANALYZE) leaves it:
 // every select starts from the period's rows (the ladings by date for the
-// wholesale purchases, the deliveries by date for the others) and reaches
+// wholesale purchases, the deliveries by date, or by a range of their
+// numbers, for the others) and reaches
 // the other tables by their keys, never by a scan of a movement table or an
 // automatic index on one, whatever the statistics say. A run on such a
 // database writes the same files as one on a database without statistics.
@@ -164,6 +165,13 @@ class Plans : public BdschedTest {
                      "the sales, " + statistics);
     expect_driven_by(sqlite_plan(path, kBlends), "fm_delivery INDEX fm_delivery_date",
                      "the blend deliveries, " + statistics);
+    // Of a range of delivery numbers: by the deliveries' key.
+    expect_driven_by(sqlite_plan(path, kRsPurchaseOfInvoices.c_str()),
+                     "fm_delivery INTEGER PRIMARY KEY (rowid>? AND rowid<?)",
+                     "the retail purchases of a range of deliveries, " + statistics);
+    expect_driven_by(sqlite_plan(path, kSalesOfInvoices.c_str()),
+                     "fm_delivery INTEGER PRIMARY KEY (rowid>? AND rowid<?)",
+                     "the sales of a range of deliveries, " + statistics);
   }
 };
 

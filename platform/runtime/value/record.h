@@ -110,6 +110,33 @@ template <class... T>
 requires(!std::is_lvalue_reference_v<T> || ...) Params args(T&&... v)
 = delete;
 
+// Whether two records hold the same values, field by field, NULL the same as
+// NULL: the rows a select's DISTINCT takes for one.
+template <Record R>
+bool same_values(const R& a, const R& b);
+
+namespace detail {
+template <class T>
+bool same_value(const T& x, const T& y) {
+  if constexpr (Record<T>) {
+    return same_values(x, y);
+  } else {
+    if (x.is_null() || y.is_null()) return x.is_null() == y.is_null();
+    return compare_values(x, y) == 0;
+  }
+}
+}  // namespace detail
+
+template <Record R>
+bool same_values(const R& a, const R& b) {
+  return std::apply(
+      [&](const auto&... x) {
+        return std::apply([&](const auto&... y) { return (detail::same_value(x, y) && ...); },
+                          b.rt_fields());
+      },
+      a.rt_fields());
+}
+
 // Every field of a record set to NULL.
 template <Record R>
 void set_null(R& r) {

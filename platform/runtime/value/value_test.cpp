@@ -409,5 +409,29 @@ TEST(Record, FieldsBindInDeclarationOrder) {
   for (Value* v : into(r)) EXPECT_TRUE(v->is_null());
 }
 
+// Two records are the same row when every field is: equal values, NULL
+// with NULL (as DISTINCT takes them), CHAR values whatever their trailing
+// blanks; a field NULL on one side only, or another value, makes them two.
+TEST(Record, SameValuesAreTheRowsDistinctFolds) {
+  Outer a, b;
+  set_null(a);
+  set_null(b);
+  EXPECT_TRUE(same_values(a, b));
+  a.invoice = 7;
+  EXPECT_FALSE(same_values(a, b));
+  b.invoice = 7;
+  a.carrier.name = "Acme";
+  b.carrier.name = "Acme   ";
+  a.when = Date::mdy(11, 3, 2026);
+  b.when = Date::mdy(11, 3, 2026);
+  EXPECT_TRUE(same_values(a, b));
+  b.carrier.fed_id = "";
+  EXPECT_FALSE(same_values(a, b)) << "an empty CHAR is no NULL";
+  a.carrier.fed_id = " ";
+  EXPECT_TRUE(same_values(a, b));
+  b.when = Date::mdy(11, 4, 2026);
+  EXPECT_FALSE(same_values(a, b));
+}
+
 }  // namespace
 }  // namespace rt

@@ -580,6 +580,18 @@ void round_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   const int scale = std::clamp(sqlite3_value_int(argv[1]), 0, 30);
   const double v = sqlite3_value_double(argv[0]);
+  // The common case at once: a REAL that is the nearest to a number of at
+  // most `scale` decimals (what this program stores) stands for that number,
+  // which keeps its value. Below 10^13 such a number has at most 15 digits
+  // and comes back from its REAL as itself.
+  if (scale <= 6 && std::fabs(v) < 1e13) {
+    static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double p = kPowers[scale];
+    if (std::nearbyint(v * p) / p == v) {
+      sqlite3_result_double(ctx, v);
+      return;
+    }
+  }
   const std::string text = shortest_text(v);
   const auto n = text.empty() ? std::nullopt : Number::parse(text);
   if (!n) {
