@@ -123,14 +123,21 @@ bool ArchiveCopy::open(const std::string& folder, std::string& why) {
   folder_ = folder;
   digest_.reset();
   hex_.clear();
-  size_ = 0;
+  size_ = written_back_ = 0;
   return file_.open_new(folder, why);
 }
 
 bool ArchiveCopy::write(std::string_view bytes) {
   digest_.update(bytes);
   size_ += static_cast<long long>(bytes.size());
-  return file_.write(bytes);
+  if (!file_.write(bytes)) return false;
+  // The copy goes to disk as it is written, beside the run, so that keeping
+  // it waits for its last blocks alone.
+  if (size_ - written_back_ >= kWriteBack) {
+    written_back_ = size_;
+    return file_.start_write_back();
+  }
+  return true;
 }
 
 bool ArchiveCopy::keep(const rt::Date& enddate, char type, std::string& kept, std::string& why) {

@@ -65,6 +65,8 @@ class ArchiveCopy {
   rt::Sha256 digest_;
   std::string hex_;
   long long size_ = 0;
+  long long written_back_ = 0;                      // bytes sent on their way to disk
+  static constexpr long long kWriteBack = 8 << 20;  // how many at a time
 };
 
 // What archive_replaced_file() did.

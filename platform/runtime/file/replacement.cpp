@@ -144,6 +144,17 @@ bool ReplacementFile::write(std::string_view text) {
   return false;
 }
 
+bool ReplacementFile::start_write_back() {
+  if (!file_ || error_) return false;
+  if (std::fflush(file_) != 0) {
+    error_ = errno ? errno : EIO;
+    return false;
+  }
+  // A file system that cannot (or a device) is synced at the commit alone.
+  (void)::sync_file_range(::fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+  return true;
+}
+
 std::string ReplacementFile::write_error() const {
   return error_ ? std::strerror(error_) : "";
 }

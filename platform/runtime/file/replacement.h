@@ -60,6 +60,10 @@ class ReplacementFile {
   // Appends to the file (buffered). False once any write has failed; the
   // first failure's reason is kept for commit(), which then fails with it.
   bool write(std::string_view text);
+  // Starts writing to disk what was written so far, without waiting for
+  // it: a large file written so, a block at a time, has little left for
+  // commit() to wait for. False once a write has failed.
+  bool start_write_back();
   // The reason of the first failed write; "" when none failed.
   std::string write_error() const;
   // The path given to open().

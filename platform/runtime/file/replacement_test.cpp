@@ -168,7 +168,10 @@ TEST_P(ReplacementFileTest, ANewFileTakesTheFirstFreeNameAndReplacesNone) {
     ReplacementFile f;
     std::string why, as;
     ASSERT_TRUE(f.open_new(folder, why)) << why;
-    EXPECT_TRUE(f.write(text));
+    // Sent on its way to disk half written: the rest follows all the same.
+    EXPECT_TRUE(f.write(text.substr(0, 3)));
+    EXPECT_TRUE(f.start_write_back());
+    EXPECT_TRUE(f.write(text.substr(3)));
     // Another program takes name 2 after this one has looked at it.
     ASSERT_TRUE(f.commit_new(
         [&](int n) {
