@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -23,6 +24,32 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 void on_ending_signal(int sig) {
   end_by_signal(sig);
+}
+
+// The line said at a signal, read by the handlers like the paths above.
+char g_say_before[1024], g_say_after[1024];
+std::atomic<bool> g_say_set{false};
+
+const char* signal_name(int sig) {
+  switch (sig) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+void write_text(const char* s) noexcept {
+  for (size_t n = std::strlen(s); n > 0;) {
+    const ssize_t w = ::write(STDERR_FILENO, s, n);
+    if (w <= 0) return;
+    s += w;
+    n -= size_t(w);
+  }
 }
 
 }  // namespace
@@ -47,9 +74,28 @@ void remove_signal_files() noexcept {
     if (g_signal_used[i].load(std::memory_order_acquire)) ::unlink(g_signal_paths[i]);
 }
 
+void say_at_signal(const std::string& before, const std::string& after) {
+  g_say_set.store(false, std::memory_order_release);
+  if (before.empty() && after.empty()) return;
+  auto keep = [](char* into, const std::string& s) {
+    const size_t n = std::min(s.size(), size_t(1000));
+    std::memcpy(into, s.data(), n);
+    into[n] = '\0';
+  };
+  keep(g_say_before, before);
+  keep(g_say_after, after);
+  g_say_set.store(true, std::memory_order_release);
+}
+
 void end_by_signal(int sig) noexcept {
   errorlog_signal(sig);
   remove_signal_files();
+  if (g_say_set.load(std::memory_order_acquire)) {
+    write_text(g_say_before);
+    write_text(signal_name(sig));
+    write_text(g_say_after);
+    write_text("\n");
+  }
   std::signal(sig, SIG_DFL);
   std::raise(sig);  // delivered, with its default action, once the handler returns
 }

@@ -25,5 +25,9 @@ void end_by_signal(int sig) noexcept;
 // own handlers): from here on SIGTERM, SIGHUP and SIGINT end the run through
 // end_by_signal().
 void end_on_signals_removing_files();
+// The line end_by_signal() writes on standard error, the signal's name
+// between the two parts ("bdsched: stopped by SIGTERM: ..."); empty parts
+// say nothing. Each part has at most 1,000 characters; a longer one is cut.
+void say_at_signal(const std::string& before, const std::string& after);
 
 }  // namespace rt

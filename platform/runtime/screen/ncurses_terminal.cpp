@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "error/check.h"
 #include "error/signals.h"
@@ -194,6 +195,23 @@ class NcursesTerminal : public Terminal {
       }
       if (auto k = from_curses(ch, bytes_)) return *k;
     }
+  }
+
+  bool take_interrupt() override {
+    // What is typed already, read without waiting; all but the interrupt
+    // key goes back for the next read, in the order it came.
+    std::vector<int> typed;
+    bool interrupted = false;
+    ::nodelay(stdscr, TRUE);
+    for (int ch; (ch = ::wgetch(stdscr)) != ERR;) {
+      if (ch == 3)  // Control-C, as raw mode hands it over
+        interrupted = true;
+      else
+        typed.push_back(ch);
+    }
+    ::nodelay(stdscr, FALSE);
+    for (auto it = typed.rbegin(); it != typed.rend(); ++it) ::ungetch(*it);
+    return interrupted;
   }
 
   void beep() override { ::beep(); }

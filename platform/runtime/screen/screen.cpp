@@ -284,6 +284,12 @@ Key read_key() {
   }
 }
 
+bool interrupt_pressed() {
+  State& s = state();
+  if (!s.term || s.suspended || !interrupt_deferred()) return false;
+  return s.term->take_interrupt();
+}
+
 void beep() {
   live().term->beep();
 }

@@ -74,6 +74,12 @@ void comment(std::string_view text);
 // smaller than kMinLines by kMinColumns only Control-C comes back; other
 // keys beep.
 Key read_key();
+// Whether the user pressed the interrupt key (once it is deferred) while the
+// program worked without waiting for a key: work that goes on for long
+// looks now and then, and offers to stop. The key is taken; other keys
+// typed meanwhile stay for the next read_key(). False before the screen
+// has started.
+bool interrupt_pressed();
 void refresh();
 void beep();
 // Draws the screen and waits `seconds` seconds.

@@ -31,6 +31,10 @@ class Terminal {
   // Waits for the next key; key::Resize when the size has changed, after
   // which the next draw paints the whole screen afresh.
   virtual Key read_key() = 0;
+  // Whether the interrupt key (Control-C) has been pressed, without
+  // waiting: it is taken if so; any other key typed meanwhile stays for the
+  // next read_key().
+  virtual bool take_interrupt() { return false; }
   virtual void beep() = 0;
   virtual void pause(std::chrono::milliseconds ms) = 0;
   // Gives the terminal back to its ordinary mode while another program runs

@@ -75,6 +75,14 @@ void VirtualTerminal::draw(const Grid& screen, CursorPos cursor) {
   ++draws_;
 }
 
+bool VirtualTerminal::take_interrupt() {
+  if (script_.empty()) return false;
+  const Key* k = std::get_if<Key>(&script_.front());
+  if (!k || *k != key::Interrupt) return false;
+  script_.pop_front();
+  return true;
+}
+
 Key VirtualTerminal::read_key() {
   while (!script_.empty()) {
     auto item = std::move(script_.front());

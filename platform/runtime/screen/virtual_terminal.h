@@ -60,6 +60,9 @@ class VirtualTerminal : public Terminal {
   int columns() const override { return columns_; }
   void draw(const Grid& screen, CursorPos cursor) override;
   Key read_key() override;
+  // The interrupt key when it is the script's next key: a key typed while
+  // the program works, which it looks for now and then.
+  bool take_interrupt() override;
   void beep() override { ++beeps_; }
   void pause(std::chrono::milliseconds ms) override { paused_ += ms; }
 
