@@ -9,15 +9,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "screen/form.h"
 #include "screen/input.h"
 #include "screen/menu.h"
+#include "screen/question.h"
 #include "screen/screen.h"
 #include "site/printed.h"
 #include "site/shell.h"
@@ -77,6 +80,49 @@ std::string as_printed(const std::string& line) {
 
 namespace {
 
+// 1234567 as "1,234,567".
+std::string with_commas(long long n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// A long piece of the menu's work (a copy, a PDF, the opening of a long
+// report) as it goes: the message line says how far it has come, a few
+// times a second, and the interrupt key asks `question`; a yes stops it.
+class Going {
+ public:
+  Going(std::function<std::string(long long done, long long of)> said, std::string question)
+      : said_(std::move(said)), question_(std::move(question)) {}
+  // False: the user chose to stop.
+  bool operator()(long long done, long long of) {
+    if (rt::interrupt_pressed()) {
+      if (rt::ask_yes_no(question_) == rt::Answer::Yes) return false;
+      shown_ = false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - last_ < std::chrono::milliseconds(250)) return true;
+    last_ = now;
+    shown_ = true;
+    rt::message(said_(done, of));
+    rt::refresh();
+    return true;
+  }
+
+ private:
+  std::function<std::string(long long, long long)> said_;
+  std::string question_;
+  std::chrono::steady_clock::time_point last_;
+  bool shown_ = false;
+};
+
+std::string percent(long long done, long long of) {
+  return std::to_string(of > 0 ? std::min(100LL, done * 100 / of) : 100) + "%";
+}
+
 // A report's lines as the pager shows them, read from its file as the view
 // moves: one pass notes where every kStep-th line begins, how many lines
 // there are and how wide the widest is, and the lines on the screen are
@@ -87,12 +133,16 @@ class ReportLines {
   ~ReportLines() {
     if (fd_ >= 0) ::close(fd_);
   }
-  bool open(const std::string& path, std::string& why) {
+  // False with the system's reason in `why`, or with `why` empty when
+  // `going` stopped it.
+  bool open(const std::string& path, std::string& why, Going& going) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
       why = std::strerror(errno);
       return false;
     }
+    struct stat st;
+    const long long size = ::fstat(fd_, &st) == 0 ? (long long)st.st_size : 0;
     std::string block(kBlock, '\0'), line;
     off_t offset = 0;
     bool cut = false;
@@ -104,6 +154,7 @@ class ReportLines {
         return false;
       }
       if (got == 0) break;
+      if (!going(offset, size)) return false;
       for (ssize_t i = 0; i < got; ++i) {
         if (block[size_t(i)] != '\n') {
           if (line.size() < kLongest)
@@ -177,10 +228,17 @@ class ReportLines {
 void view(const std::string& path) {
   std::string why;
   ReportLines lines;
-  if (!lines.open(path, why)) {
-    rt::error("Cannot read " + path + ": " + why);
+  Going opening(
+      [](long long done, long long of) { return "Opening the report: " + percent(done, of); },
+      "Stop opening the report? (y/n)");
+  if (!lines.open(path, why, opening)) {
+    if (why.empty())
+      rt::message("The report was not opened");
+    else
+      rt::error("Cannot read " + path + ": " + why);
     return;
   }
+  rt::message("");
   constexpr int kRows = 22, kCols = 80, kStep = 10;
   const size_t widest = lines.widest();
   int top = 0, left = 0;
@@ -259,9 +317,17 @@ void print(const std::string& path) {
     // once the command has read it.
     pdf = get_mktemp().clipped();
     std::string why;
-    if (!write_report_pdf(path, pdf, why)) {
+    Going making(
+        [](long long done, long long of) {
+          return "Making the PDF to print: page " + with_commas(done) + " of " + with_commas(of);
+        },
+        "Stop printing? Nothing is printed (y/n)");
+    if (!write_report_pdf(path, pdf, why, making)) {
       drop_mktemp(rt::Char<20>(pdf));
-      rt::error("Cannot make the PDF to print: " + why);
+      if (why == kStopped)
+        rt::message("Nothing printed");
+      else
+        rt::error("Cannot make the PDF to print: " + why);
       return;
     }
     source = pdf;
@@ -350,9 +416,19 @@ void save(const std::string& path) {
     }
   }
   std::string why;
-  if (save_report(path, to, why))
-    rt::message("The report was saved as " + std::string(is_pdf_path(to) ? "PDF" : "text") +
-                " in " + full_path(to));
+  const bool as_pdf = is_pdf_path(to);
+  Going saving(
+      [as_pdf](long long done, long long of) {
+        return as_pdf ? "Saving the report as PDF: page " + with_commas(done) + " of " +
+                            with_commas(of)
+                      : "Saving the report as text: " + percent(done, of);
+      },
+      "Stop saving? " + to + " stays as it was (y/n)");
+  if (save_report(path, to, why, saving))
+    rt::message("The report was saved as " + std::string(as_pdf ? "PDF" : "text") + " in " +
+                full_path(to));
+  else if (why == kStopped)
+    rt::message("Nothing saved: " + to + " is as it was");
   else
     rt::error("Cannot save the report: " + why + " (" + to + ")");
 }

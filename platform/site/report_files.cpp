@@ -4,8 +4,10 @@
 // report's bytes a block at a time, in memory that does not grow with the
 // report: the text copied in blocks, the PDF drawn a page at a time.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -55,7 +57,24 @@ bool read_blocks(const std::string& path, Each each, std::string& why) {
   return true;
 }
 
+// The lines of the report at `path`: its line feeds, and a last line
+// without one; -1 when it cannot be read.
+long long lines_of(const std::string& path) {
+  long long lines = 0;
+  bool open_line = false;
+  std::string why;
+  auto count = [&](std::string_view b) {
+    for (size_t at = 0; (at = b.find('\n', at)) != std::string_view::npos; ++at) ++lines;
+    open_line = b.back() != '\n';
+    return true;
+  };
+  if (!read_blocks(path, count, why)) return -1;
+  return lines + (open_line ? 1 : 0);
+}
+
 }  // namespace
+
+const char* const kStopped = "stopped before it was done";
 
 std::string full_path(const std::string& path) {
   std::error_code ec;
@@ -99,8 +118,10 @@ struct ReportPdf::Making {
     std::string reason;
     if (!pdf->page(page, reason)) return fail(reason);
     page.clear();
+    ++pages;
     return true;
   }
+  long long pages = 0;  // drawn so far
 };
 
 ReportPdf::ReportPdf(const std::string& to) : m_(std::make_unique<Making>()) {
@@ -149,6 +170,15 @@ bool ReportPdf::take(std::string_view bytes) {
   return true;
 }
 
+long long ReportPdf::pages() const {
+  return m_->pages;
+}
+
+void ReportPdf::abandon() {
+  m_->out.abandon();
+  m_->failed = true;
+}
+
 bool ReportPdf::finish(std::string& why) {
   Making& m = *m_;
   // A last line without its line feed is a line all the same.
@@ -165,27 +195,59 @@ bool ReportPdf::finish(std::string& why) {
   return true;
 }
 
-bool write_report_pdf(const std::string& report, const std::string& to, std::string& why) {
+bool write_report_pdf(const std::string& report, const std::string& to, std::string& why,
+                      const CopyProgress& going) {
+  // The pages in all, for what the copy says as it goes.
+  const long long pages =
+      going ? (std::max(0LL, lines_of(report)) + kPageLines - 1) / kPageLines : 0;
   ReportPdf pdf(to);
   if (!pdf.begin(why)) return false;
+  bool stopped = false;
   if (!read_blocks(
-          report, [&](std::string_view b) { return pdf.take(b); }, why))
+          report,
+          [&](std::string_view b) {
+            if (going && !going(pdf.pages(), pages)) return !(stopped = true);
+            return pdf.take(b);
+          },
+          why)) {
+    pdf.abandon();
     return false;
+  }
+  if (stopped) {
+    pdf.abandon();
+    why = kStopped;
+    return false;
+  }
   return pdf.finish(why);
 }
 
-bool save_report(const std::string& report, const std::string& to, std::string& why) {
-  if (is_pdf_path(to)) return write_report_pdf(report, to, why);
+bool save_report(const std::string& report, const std::string& to, std::string& why,
+                 const CopyProgress& going) {
+  if (is_pdf_path(to)) return write_report_pdf(report, to, why, going);
   rt::ReplacementFile out;
   std::string reason;
   if (!out.open(to, reason)) {
     why = reason;
     return false;
   }
-  bool written = true;
+  struct stat st;
+  const long long size = ::stat(report.c_str(), &st) == 0 ? (long long)st.st_size : 0;
+  long long copied = 0;
+  bool written = true, stopped = false;
   if (!read_blocks(
-          report, [&](std::string_view b) { return written = out.write(b); }, why)) {
+          report,
+          [&](std::string_view b) {
+            if (going && !going(copied, size)) return !(stopped = true);
+            copied += (long long)b.size();
+            return written = out.write(b);
+          },
+          why)) {
     out.abandon();
+    return false;
+  }
+  if (stopped) {
+    out.abandon();
+    why = kStopped;
     return false;
   }
   if (!written) {

@@ -14,6 +14,7 @@
 // Routines take their arguments by value and give back at most one value.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -103,9 +104,17 @@ void output_menu(const std::string& title, const std::string& path, const std::s
 // orientation), as the pager shows them. The
 // copy takes `to`'s place only when complete (rt::ReplacementFile): on a
 // failure `to` keeps what it held, and `why` says what went wrong.
-[[nodiscard]] bool save_report(const std::string& report, const std::string& to, std::string& why);
+//
+// `going` is told now and then how far the copy has come: the pages drawn
+// and the pages in all for a PDF, the bytes copied and the bytes in all for
+// the text. When it gives back false the copy stops: `to` keeps what it
+// held and `why` is kStopped.
+using CopyProgress = std::function<bool(long long done, long long of)>;
+extern const char* const kStopped;
+[[nodiscard]] bool save_report(const std::string& report, const std::string& to, std::string& why,
+                               const CopyProgress& going = {});
 [[nodiscard]] bool write_report_pdf(const std::string& report, const std::string& to,
-                                    std::string& why);
+                                    std::string& why, const CopyProgress& going = {});
 
 // The PDF of a report (as write_report_pdf makes it) made from the report's
 // text as it comes, in blocks: the report as it is written (its tap), or a
@@ -126,6 +135,10 @@ class ReportPdf {
   [[nodiscard]] bool begin(std::string& why);
   bool take(std::string_view bytes);
   [[nodiscard]] bool finish(std::string& why);
+  // Drops what was made: `to` keeps what it held.
+  void abandon();
+  // The pages drawn so far.
+  long long pages() const;
 
  private:
   struct Making;
