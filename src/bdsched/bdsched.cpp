@@ -203,6 +203,9 @@ const char* const kBlends =
     "AND fm_mv_bal.fmmb_dv_prodlnk=inv_bilmat.bm_prodlnk "
     "GROUP BY fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_prodlnk HAVING COUNT(*) > 1 ORDER BY 1";
 
+const char* const kPeriodDeliveries =
+    "SELECT COUNT(*) FROM fm_delivery WHERE fm_delivery.fmd_date BETWEEN ? AND ?";
+
 // kBlendCheck is the check of one delivery on its own: a row found is a
 // blend.
 const char* const kBlendCheck =
@@ -257,6 +260,12 @@ std::optional<std::vector<BlendCheck::Range>> BlendCheck::invoice_ranges() const
   }
   if (ranges.size() > 1 + blends_.size() / kBlendsPerRange) return std::nullopt;
   return ranges;
+}
+
+double BlendCheck::share_below(const rt::Integer& delivery) const {
+  if (blends_.empty() || delivery.is_null()) return 0;
+  const auto below = std::lower_bound(blends_.begin(), blends_.end(), delivery.get());
+  return double(below - blends_.begin()) / double(blends_.size());
 }
 
 rt::Params period_args() {

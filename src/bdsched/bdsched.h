@@ -162,6 +162,8 @@ struct RunOutputs {
   // Each takes the state file's bytes as they are written, beside the
   // run's own check.
   std::vector<rt::Report::Tap> state_taps;
+  // Called once the state file stands complete at its path.
+  std::function<void()> state_written;
 };
 
 // The run that follows the parameter screen, with the parameters in
@@ -206,6 +208,8 @@ extern const std::string kRsPurchaseOfInvoices;
 extern const std::string kSalesOfInvoices;
 extern const char* const kBlends;
 extern const char* const kBlendCheck;
+// The number of the period's deliveries, for the run's progress.
+extern const char* const kPeriodDeliveries;
 
 // The blend check of the run's rows: one select (kBlends) reads the
 // period's blend deliveries once, for all three cursors, and a row looks its
@@ -230,6 +234,9 @@ class BlendCheck {
     std::int32_t first, last;
   };
   std::optional<std::vector<Range>> invoice_ranges() const;
+  // The share of the period's blend deliveries numbered below `delivery`
+  // (0 to 1): how far the retail purchases and the sales have come.
+  double share_below(const rt::Integer& delivery) const;
 
  private:
   std::vector<std::int32_t> blends_;  // the period's blend deliveries, ascending

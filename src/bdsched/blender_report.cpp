@@ -10,6 +10,7 @@
 #include "bdsched/filing_of_run.h"
 #include "bdsched/format_asciifile_report.h"
 #include "bdsched/format_blender_report.h"
+#include "bdsched/run_progress.h"
 #include "bdsched/state_file_check.h"
 #include "screen/form.h"
 #include "screen/input.h"
@@ -44,7 +45,16 @@ void blender_report() {
     return;
   }
   if (!filing_before_screen_run()) return;
-  report_run(true);
+  try {
+    report_run(true);
+  } catch (const RunStopped&) {
+    // Nothing of the run is left: the state file and the schedule keep what
+    // they held.
+    mv_filing.stopped();
+    rt::message("Run stopped: " + mv_rec_parm.path.clipped() + " is as it was");
+    rt::read_key();
+    rt::message("");
+  }
 }
 
 rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
@@ -62,7 +72,7 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
   format_blender_report blender;
   format_asciifile_report ascii;
   std::optional<CheckOfRun> lv_check;
-  {
+  try {
     // The whole run reads one state of the database, so that a filing never
     // mixes two; other clerks go on saving meanwhile. It ends with the
     // reports, before the output menu waits for the clerk.
@@ -101,6 +111,12 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
       rt::message("Processing report... Please wait");
       rt::refresh();
     }
+    // How far the run has come, on the message line as it goes; there, at
+    // the terminal, the clerk can stop it (RunStopped).
+    rt::Integer lv_deliveries;
+    rt::select_one(kPeriodDeliveries, rt::args(mv_rec_parm.begdate, mv_rec_parm.enddate),
+                   rt::into(lv_deliveries));
+    RunProgress lv_progress(on_screen, lv_deliveries.is_null() ? 0 : lv_deliveries.get());
 
     // All rows of one delivery pass or fail together: the check looks at the
     // delivery alone (one check for the three cursors). Each row comes with
@@ -109,6 +125,8 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
     WsPurchase lv_row_before;  // the row before, for the cursor's DISTINCT
     for (auto row :
          c_ws_purchase.each(period_args(), rt::into(lv_rec_ws_pur, lv_carrier, lv_dv_date))) {
+      lv_progress.wholesale(lv_rec_ws_pur.fmmb_dv_nbr.is_null() ? -1
+                                                                : lv_rec_ws_pur.fmmb_dv_nbr.get());
       // A row that differs in none of the fourteen columns from the one
       // before it is the same row (equal rows come together in the order).
       if (rt::same_values(lv_rec_ws_pur, lv_row_before)) continue;
@@ -146,6 +164,8 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
     c_rs_purchase.declare(lv_ranges ? kRsPurchaseOfInvoices : std::string(kRsPurchase));
     each_range([&](const rt::Params& args) {
       for (auto row : c_rs_purchase.each(args, rt::into(lv_rec_rs_pur))) {
+        // The retail purchases are about a quarter of the rest of the work.
+        lv_progress.after_wholesale(0.25 * lv_blends.share_below(lv_rec_rs_pur.fmd_invoice));
         if (!lv_blends.passes(lv_rec_rs_pur.fmd_invoice, lv_rec_rs_pur.fmd_date)) continue;
         blender.retail_purchase(lv_rec_rs_pur);
         ascii.retail_purchase(lv_rec_rs_pur);
@@ -156,6 +176,7 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
     c_ws_rs_sales.declare(lv_ranges ? kSalesOfInvoices : std::string(kSales));
     each_range([&](const rt::Params& args) {
       for (auto row : c_ws_rs_sales.each(args, rt::into(lv_rec_sales, lv_customer))) {
+        lv_progress.after_wholesale(0.25 + 0.75 * lv_blends.share_below(lv_rec_sales.fmd_invoice));
         if (!lv_blends.passes(lv_rec_sales.fmd_invoice, lv_rec_sales.fmd_date)) continue;
         blender.sale(lv_rec_sales, lv_customer);
         ascii.sale(lv_rec_sales);
@@ -164,6 +185,13 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
 
     blender.finish();
     ascii.finish();
+    if (outputs.state_written) outputs.state_written();
+    lv_progress.done();
+  } catch (const RunStopped&) {
+    // The reports and their taps drop what they began as they go; the
+    // schedule's temporary file goes too.
+    if (!lv_tmpfile.is_null()) site::drop_mktemp(lv_tmpfile);
+    throw;
   }
   lv_check->finish({blender.total_purchases(), blender.total_sales()});
   mv_state_check.written = ascii.lines_written();

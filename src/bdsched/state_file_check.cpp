@@ -13,9 +13,13 @@
 // finishes.
 #include "bdsched/state_file_check.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -806,8 +810,49 @@ void write_check_report(const StateFileCheck& c, std::ostream& out) {
   }
 }
 
+namespace {
+
+// The check of `path` as check_state_file() makes it, saying on standard
+// error how far it has come, a few times a second, when that is a terminal.
+StateFileCheck check_with_progress(const std::string& path) {
+  if (!::isatty(STDERR_FILENO)) return check_state_file(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return unreadable(path, std::strerror(errno));
+  struct stat st;
+  const long long size = ::fstat(fd, &st) == 0 ? (long long)st.st_size : 0;
+  std::string block(256 * 1024, '\0'), why;
+  long long read_so_far = 0;
+  auto last = std::chrono::steady_clock::now();
+  bool shown = false;
+  StateRecords records([&]() -> std::string_view {
+    for (;;) {
+      const ssize_t got = ::read(fd, block.data(), block.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) why = std::strerror(errno);
+      if (got <= 0) return {};
+      read_so_far += got;
+      const auto now = std::chrono::steady_clock::now();
+      if (!shown || now - last >= std::chrono::milliseconds(250)) {
+        last = now;
+        shown = true;
+        std::fprintf(stderr, "\rChecking %s: %lld%%\x1b[K", path.c_str(),
+                     size > 0 ? std::min(100LL, read_so_far * 100 / size) : 100LL);
+      }
+      return std::string_view(block.data(), size_t(got));
+    }
+  });
+  StateFileChecker checker(path);
+  while (const StateRecord* r = records.next()) checker.record(*r);
+  ::close(fd);
+  if (shown) std::fputs("\r\x1b[K", stderr);
+  if (!why.empty()) return unreadable(path, why);
+  return checker.finish();
+}
+
+}  // namespace
+
 int check_command(const std::string& path) {
-  StateFileCheck c = check_state_file(path);
+  StateFileCheck c = check_with_progress(path);
   if (!c.readable) {
     std::cerr << "bdsched: cannot read the state file " << path << ": " << c.why_unreadable << "\n";
     return 2;

@@ -183,7 +183,21 @@ int Unattended::run(const rt::CommandLine& cl) {
   // touched.
   const std::string remark = unattended_return_type(amended_);
   if (!mv_filing.begin(state, "unattended", why)) return give_up(why);
+  // A signal that ends the run says so on standard error, and what became
+  // of the files.
+  const std::string kept_as_it_was =
+      schedule_ ? ", and so is the schedule " + site::full_path(*schedule_) : "";
+  rt::say_at_signal("bdsched: stopped by ", ": the state file " + site::full_path(state) +
+                                                " is as it was" + kept_as_it_was);
+  outputs.state_written = [&] {
+    rt::say_at_signal(
+        "bdsched: stopped by ",
+        ": the state file " + site::full_path(state) + " is written" +
+            (pdf ? "; the schedule " + site::full_path(*schedule_) + " is as it was" : ""));
+  };
   rt::Integer rows = report_run(false, outputs);
+  // From here on the run's own line says what became of the files.
+  rt::say_at_signal("", "");
   bool kept = true;
   if (pdf) {
     drawing->end();
