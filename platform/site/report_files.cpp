@@ -3,9 +3,7 @@
 // of the file it replaces only once it is complete. Both are made from the
 // report's bytes a block at a time, in memory that does not grow with the
 // report: the text copied in blocks, the PDF drawn a page at a time.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "file/blocks.h"
 #include "file/replacement.h"
 #include "report/pdf.h"
 #include "site/printed.h"
@@ -35,26 +34,11 @@ constexpr size_t kLongestDrawn = 4096;
 // Reads the report at `path` in blocks, each handed to `each` (false from it
 // stops the reading). False, with the reason in `why`, when the file cannot
 // be read.
-template <class Each>
-bool read_blocks(const std::string& path, Each each, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string block(256 * 1024, '\0');
-  for (;;) {
-    const ssize_t got = ::read(fd, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      why = "cannot read " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (got == 0 || !each(std::string_view(block.data(), size_t(got)))) break;
-  }
-  ::close(fd);
-  return true;
+bool read_blocks(const std::string& path, const std::function<bool(std::string_view)>& each,
+                 std::string& why) {
+  if (rt::read_blocks_until(path, each, why)) return true;
+  why = "cannot read " + path + ": " + why;
+  return false;
 }
 
 // The lines of the report at `path`: its line feeds, and a last line

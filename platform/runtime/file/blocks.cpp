@@ -11,6 +11,17 @@ namespace rt {
 
 bool read_blocks(const std::string& path, const std::function<void(std::string_view)>& take,
                  std::string& why) {
+  return read_blocks_until(
+      path,
+      [&](std::string_view b) {
+        take(b);
+        return true;
+      },
+      why);
+}
+
+bool read_blocks_until(const std::string& path, const std::function<bool(std::string_view)>& take,
+                       std::string& why) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     why = std::strerror(errno);
@@ -25,8 +36,7 @@ bool read_blocks(const std::string& path, const std::function<void(std::string_v
       ::close(fd);
       return false;
     }
-    if (n == 0) break;
-    take(std::string_view(buf, size_t(n)));
+    if (n == 0 || !take(std::string_view(buf, size_t(n)))) break;
   }
   ::close(fd);
   return true;

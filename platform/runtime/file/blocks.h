@@ -15,5 +15,10 @@ namespace rt {
 // system's reason in `why`, when the file cannot be opened or read to its end.
 [[nodiscard]] bool read_blocks(const std::string& path,
                                const std::function<void(std::string_view)>& take, std::string& why);
+// The same for a reader that may stop early: false from `take` ends the
+// reading (and is no failure: the result is true).
+[[nodiscard]] bool read_blocks_until(const std::string& path,
+                                     const std::function<bool(std::string_view)>& take,
+                                     std::string& why);
 
 }  // namespace rt
