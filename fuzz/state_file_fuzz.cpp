@@ -5,8 +5,8 @@
 // findings; the records it sums must be exactly the lines of 35 fields no
 // longer than a record can be, as counted here on their own; and a clean
 // record appended to the bytes adds one record and no finding of its own,
-// but for a period end date other than the first record's or a repeat of a
-// document the bytes already hold.
+// but for a period end date or a return type other than the first record's,
+// or a repeat of a document the bytes already hold.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The same bytes and one clean record: the findings of the bytes stay
   // theirs, the clean record adds none (unless it repeats one of theirs, or
-  // their period differs from its own).
+  // their period or return type differs from its own).
   if (text.empty() || text.back() == '\n') {
     const bdsched::StateFileCheck more =
         bdsched::check_state_text(std::string(text) + std::string(kClean), "fuzz");
     require(more.records == lines + 1);
     for (const bdsched::Finding& f : more.findings.all())
-      if (f.line == lines + 1) require(f.field == 5 || f.field == 15);
+      if (f.line == lines + 1) require(f.field == 3 || f.field == 5 || f.field == 15);
   }
   return 0;
 }
