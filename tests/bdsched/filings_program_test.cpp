@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/tmux_session.h"
 
@@ -200,7 +202,9 @@ TEST_F(FilingsProgramTest, UnattendedRunsFileWhatTheyWrite) {
   EXPECT_EQ(output_of("cut -d'*' -f3 " + state + " | sort -u"), "A\n");
 
   // Two runs of the month at once: both copies kept, under two numbers, and
-  // both rows, each with its own copy's digest.
+  // both rows, each with its own copy's digest. (A run that starts just as
+  // the other's file takes its place may find that file not yet on the
+  // register, and keep it too, under a number of its own.)
   const std::string both = "env " + env_ + " " + bin_ + "/bdsched " + kNovember + "--state " +
                            state + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(("(" + both + " & " + both + " & wait)").c_str()), 0);
@@ -208,14 +212,26 @@ TEST_F(FilingsProgramTest, UnattendedRunsFileWhatTheyWrite) {
   const std::string rows = query(dir_,
                                  "SELECT bdf_archive, bdf_sha256 FROM bd_filing "
                                  "WHERE bdf_type = 'O' ORDER BY bdf_archive");
-  EXPECT_EQ(rows.substr(0, rows.find('|')), archive + "2026-11-O-2") << rows;
   std::istringstream in(rows);
-  for (std::string row; std::getline(in, row);) {
+  int kept = 0;
+  for (std::string row; std::getline(in, row); ++kept) {
     const std::string copy = row.substr(0, row.find('|')), digest = row.substr(row.find('|') + 1);
+    EXPECT_EQ(copy.rfind(archive + "2026-11-O-", 0), 0u) << copy;
     EXPECT_EQ(output_of("sha256sum " + copy).substr(0, 64), digest) << copy;
   }
-  EXPECT_TRUE(fs::exists(archive + "2026-11-O-3"));
-  EXPECT_EQ(output_of("ls " + archive), "2026-11-A-1\n2026-11-O-2\n2026-11-O-3\n");
+  EXPECT_EQ(kept, 2) << rows;
+  // Every copy its own number, none left out.
+  std::vector<std::string> names;
+  std::istringstream listed(output_of("ls " + archive));
+  for (std::string n; std::getline(listed, n);) names.push_back(n);
+  std::set<int> numbers;
+  for (const std::string& n : names) numbers.insert(std::stoi(n.substr(10)));
+  EXPECT_EQ(numbers.size(), names.size()) << output_of("ls " + archive);
+  EXPECT_EQ(*numbers.rbegin(), int(names.size()));
+  EXPECT_TRUE(names.size() == 3 || names.size() == 4) << output_of("ls " + archive);
+  auto next = [&](int ahead) {
+    return archive + "2026-11-O-" + std::to_string(int(names.size()) + ahead);
+  };
 
   // An archive folder that cannot be made: the run stops before it touches
   // the state file, exit status 1, one line.
@@ -244,9 +260,8 @@ TEST_F(FilingsProgramTest, UnattendedRunsFileWhatTheyWrite) {
   EXPECT_EQ(refused.err,
             "bdsched: The state file is written, but NOT recorded in the register of filings: "
             "attempt to write a readonly database\n");
-  EXPECT_NE(refused.out.find("kept as " + archive + "2026-11-O-4)"), std::string::npos)
-      << refused.out;
-  EXPECT_EQ(output_of("cat " + archive + "2026-11-O-4"), output_of("cat " + state));
+  EXPECT_NE(refused.out.find("kept as " + next(1) + ")"), std::string::npos) << refused.out;
+  EXPECT_EQ(output_of("cat " + next(1)), output_of("cat " + state));
 
   // A database made before the register: the files all the same; status 3,
   // and the way out.
@@ -257,10 +272,10 @@ TEST_F(FilingsProgramTest, UnattendedRunsFileWhatTheyWrite) {
             "bdsched: The state file is written, but not recorded: the database has no register "
             "of filings (run dbinit --upgrade to keep one)\n");
   // Without a register no file is known: the one it replaced is kept too.
-  EXPECT_NE(old.out.find("kept as " + archive +
-                         "2026-11-O-6), schedule not kept; the file it "
-                         "replaced was on no register row: kept as " +
-                         archive + "2026-11-O-5\n"),
+  EXPECT_NE(old.out.find("kept as " + next(3) +
+                         "), schedule not kept; the file it replaced was on no register row: "
+                         "kept as " +
+                         next(2) + "\n"),
             std::string::npos)
       << old.out;
   EXPECT_NE(old.out.find("An original return: field 3 is \"O\" on every record."),
