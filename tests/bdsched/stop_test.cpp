@@ -206,6 +206,14 @@ TEST_F(LongMonth, ControlCThenYesLeavesTheOldStateFile) {
   EXPECT_EQ(text_of(state), "MI*last month's filing\n");
   EXPECT_EQ(temporaries(dir_), std::vector<std::string>{});
   EXPECT_EQ(temporaries(dir_ + "/t"), std::vector<std::string>{});
+  // The register says the run was stopped, with no file; the archive holds
+  // the file it was to replace, kept before the run, and no copy of its own.
+  EXPECT_EQ(output_of("sqlite3 " + dir_ +
+                      "/month.db 'SELECT bdf_outcome, bdf_sha256 IS NULL, bdf_archive IS NULL "
+                      "FROM bd_filing'"),
+            "stopped|1|1\n");
+  EXPECT_EQ(output_of("ls " + dir_ + "/home/filings"), "2026-11-X-1\n");
+  EXPECT_EQ(text_of(dir_ + "/home/filings/2026-11-X-1"), "MI*last month's filing\n");
 }
 
 // Unattended on a terminal the run says how far it is on standard error,
