@@ -4,6 +4,7 @@
 #include "bdsched/bdsched.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 #include "bdsched/filing_of_run.h"
@@ -223,6 +224,10 @@ BlendCheck::BlendCheck(rt::Loc loc) {
     if (lv_blend.is_null()) continue;
     // An INTEGER fits in 32 bits: half the memory of a month's blends.
     const auto d = static_cast<std::int32_t>(lv_blend.get());
+    // The select gives the deliveries in ascending order (ORDER BY 1), a
+    // delivery once for each product that makes it a blend: kept once each,
+    // the list stays sorted for passes()' binary search.
+    assert(blends_.empty() || blends_.back() <= d);
     if (blends_.empty() || blends_.back() != d) blends_.push_back(d);
   }
   blends_.shrink_to_fit();
@@ -235,7 +240,10 @@ bool BlendCheck::passes(const rt::Integer& delivery, const rt::Date& date, rt::L
   if (p.begdate <= date && date <= p.enddate)
     return std::binary_search(blends_.begin(), blends_.end(), d);
   // A wholesale purchase lifted within the period but delivered outside it
-  // (or on no date): checked on its own, once for its rows.
+  // (or on no date): checked on its own, once for its rows, which the
+  // wholesale cursor gives together, in ascending delivery number (the
+  // retail purchases and the sales are all dated within the period).
+  assert(checked_.is_null() || checked_.get() <= d);
   if (!checked_.is_null() && checked_.get() == d) return checked_passes_;
   rt::select_one(kBlendCheck, rt::args(delivery), {}, rt::ManyRows::First, loc);
   checked_ = delivery;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <string>
 
 #include "bdsched/bdsched.h"
@@ -34,7 +35,10 @@ class format_asciifile_report : public rt::Report {
   // set serves every record in turn, so that its fields keep their storage.
   class Fields {
    public:
-    std::string& operator[](int n) { return f_[size_t(n - 1)]; }
+    std::string& operator[](int n) {
+      assert(n >= 1 && n <= int(f_.size()));
+      return f_[size_t(n - 1)];
+    }
     void clear();
     // The 35 fields joined into `out` by 34 "*", none before or after.
     void join(std::string& out) const;

@@ -6,7 +6,9 @@
 namespace rt {
 
 Grid::Grid(int lines, int columns)
-    : lines_(lines), columns_(columns), cells_(size_t(lines) * size_t(columns)) {}
+    : lines_(lines), columns_(columns), cells_(size_t(lines) * size_t(columns)) {
+  assert(lines >= 0 && columns >= 0);
+}
 
 const Cell& Grid::at(int line, int col) const {
   assert(line >= 1 && line <= lines_ && col >= 1 && col <= columns_);

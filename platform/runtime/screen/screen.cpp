@@ -3,6 +3,7 @@
 #include "screen/screen.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -140,6 +141,10 @@ Grid compose(const State& s, CursorPos& cursor) {
     }
   }
   cursor = CursorPos{cw.line + cw.cursor.line - 1, cw.col + cw.cursor.col - 1};
+  // The cursor stands on a cell of the screen: a terminal cannot show it
+  // anywhere else.
+  assert(cursor.line >= 1 && cursor.line <= out.lines() && cursor.col >= 1 &&
+         cursor.col <= out.columns());
   return out;
 }
 

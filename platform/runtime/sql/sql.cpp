@@ -654,6 +654,9 @@ Status ScrollCursor::try_fetch_relative(int offset, const Targets& targets) {
     return outcome(err::kCursorState, "The cursor was opened on another connection");
   // Each step reads the one row beside the key; a move of several rows takes
   // as many steps, and lands only when every step found its row.
+  // The position is the key of the current row, a value for each ORDER BY
+  // column, or none before the first row.
+  assert(!s.key || s.key->size() == s.keyset.key_columns.size());
   std::optional<std::vector<Datum>> key = s.key;
   sql::Row row;
   int steps = offset == 0 ? 1 : std::abs(offset);
