@@ -11,9 +11,29 @@
 
 add_library(dunmaris_warnings INTERFACE)
 target_compile_options(dunmaris_warnings INTERFACE -Wall -Wextra)
+# Beyond -Wall -Wextra, each for a fault it finds: a class deleted through a
+# base without a virtual destructor, a virtual function hidden by an
+# overload or overriding without saying so, a const cast away in a C cast, a
+# printf-style format that is no literal, an undefined macro tested in #if,
+# a declaration said twice; a function of a file's own outside an anonymous
+# namespace (g++ -Wmissing-declarations, clang -Wmissing-prototypes), and
+# g++'s tests for an if/else chain or a && || that repeats itself.
+target_compile_options(
+  dunmaris_warnings
+  INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor;-Woverloaded-virtual;-Wsuggest-override>
+            -Wcast-qual -Wformat=2 -Wundef -Wredundant-decls
+            $<$<CXX_COMPILER_ID:GNU>:-Wmissing-declarations;-Wduplicated-cond;-Wduplicated-branches;-Wlogical-op>
+            $<$<CXX_COMPILER_ID:Clang>:-Wmissing-prototypes>)
 if(DUNMARIS_WERROR)
   target_compile_options(dunmaris_warnings INTERFACE -Werror)
 endif()
+
+# A name that hides another of an enclosing scope (a local over a member or
+# over an outer local) reads as the one it hides: -Wshadow, for every target
+# outside the folders listed here, which take it last.
+add_library(dunmaris_shadow_warning INTERFACE)
+target_compile_options(dunmaris_shadow_warning INTERFACE -Wshadow)
+set(dunmaris_shadow_later src/bdsched tests/bdsched platform/site platform/runtime/report bench)
 
 # Every target defined in `dir` and the folders below it, into `out`.
 function(dunmaris_targets_below dir out)
@@ -30,8 +50,20 @@ function(dunmaris_warnings_for_all_targets)
   dunmaris_targets_below(${PROJECT_SOURCE_DIR} targets)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
-    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      target_link_libraries(${t} PRIVATE dunmaris_warnings)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    target_link_libraries(${t} PRIVATE dunmaris_warnings)
+    get_target_property(dir ${t} SOURCE_DIR)
+    file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
+    set(shadow ON)
+    foreach(later IN LISTS dunmaris_shadow_later)
+      if(dir STREQUAL later OR dir MATCHES "^${later}/")
+        set(shadow OFF)
+      endif()
+    endforeach()
+    if(shadow)
+      target_link_libraries(${t} PRIVATE dunmaris_shadow_warning)
     endif()
   endforeach()
 endfunction()

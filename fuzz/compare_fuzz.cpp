@@ -22,6 +22,7 @@
 
 #include "bdsched/compare_filings.h"
 #include "bdsched/state_records.h"
+#include "fuzz_target.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_target.h"
 #include "sql/conninfo.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_target.h"
 #include "reference_decimal.h"
 #include "value/value.h"
 

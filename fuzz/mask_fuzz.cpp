@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "format/mask.h"
+#include "fuzz_target.h"
 #include "reference_decimal.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_target.h"
 #include "pattern/pattern.h"
 #include "reference_pattern.h"
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "error/check.h"
+#include "fuzz_target.h"
 #include "reference_decimal.h"
 #include "screen/query.h"
 #include "sql/sql.h"

@@ -15,6 +15,7 @@
 
 #include "bdsched/state_file_check.h"
 #include "bdsched/state_records.h"
+#include "fuzz_target.h"
 
 namespace {
 

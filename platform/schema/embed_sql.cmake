@@ -25,6 +25,8 @@ const unsigned char kText[${size} + 1] = {
   ${bytes}0x00};
 }  // namespace
 
+// Declared where it is used (schema.cpp).
+std::string_view ${NAME}();
 std::string_view ${NAME}() { return {reinterpret_cast<const char*>(kText), ${size}}; }
 
 }  // namespace schema::embedded

@@ -164,10 +164,12 @@ const char* const kSales =
 // numbers: SQLite then reads the deliveries by their key, in invoice order,
 // and the other tables' pages come in that order too, where the date's
 // index visits them scattered.
+namespace {
 std::string of_invoices(const char* select) {
   std::string s = select;
   return s.insert(s.find(" ORDER BY "), " AND fm_delivery.fmd_invoice BETWEEN ? AND ?");
 }
+}  // namespace
 const std::string kRsPurchaseOfInvoices = of_invoices(kRsPurchase);
 const std::string kSalesOfInvoices = of_invoices(kSales);
 

@@ -52,6 +52,8 @@ void prepare_run(const std::string& help_file) {
   });
 }
 
+namespace {
+
 const rt::CommandLine& command_line() {
   static const rt::CommandLine cl{
       .program = "dispmnt",
@@ -70,6 +72,8 @@ const rt::CommandLine& command_line() {
   };
   return cl;
 }
+
+}  // namespace
 
 int dispmnt_main(int argc, char** argv) {
   // Read before the database or the terminal is touched: --help and a
