@@ -112,7 +112,7 @@ TEST_F(CompareFilings, RecordsAddedRemovedAndChanged) {
       {"an amended return of another day",
        [](auto& r) {
          for (Fields& f : r) {
-           f[3] = "A";
+           f[3] = 'A';
            f[35] = "20270210000000";
          }
        },
@@ -310,7 +310,7 @@ TEST_F(CompareFilings, AMonthSortedInPiecesGivesTheCountsOfOneInMemory) {
   }
   std::vector<Fields> after = before;
   std::shuffle(after.begin(), after.end(), gen);
-  for (int i = 0; i < 300; ++i) after[gen() % after.size()][33] = "1";
+  for (int i = 0; i < 300; ++i) after[gen() % after.size()][33] = '1';
   for (int i = 0; i < 200; ++i) after.erase(after.begin() + long(gen() % after.size()));
   for (int i = 0; i < 250; ++i)
     after.push_back(record("5", "B05", std::to_string(gen() % 30000), "7"));

@@ -390,7 +390,7 @@ TEST(StateFileReport, CodesPastTheFirstAreSummedTogether) {
   std::vector<std::string> lines;
   for (size_t i = 0; i < kCodesTotalled + 300; ++i) {
     Fields f = record_of(kClean[0]);
-    f[6] = "S" + std::to_string(i);
+    f[6] = std::string("S").append(std::to_string(i));
     lines.push_back(line_of(f));
   }
   StateFileCheck c = check_state_text(file_of(lines), "codes");

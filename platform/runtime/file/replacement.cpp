@@ -183,7 +183,8 @@ bool ReplacementFile::commit(std::string& why) {
 bool ReplacementFile::make_temp(const std::string& dir, const std::string& base, int& fd,
                                 std::string& why) {
   folder_ = dir;
-  const std::string own = "." + base.substr(0, 200) + ".";
+  // Appended, not "." + ...: g++ 12 at -O3 reports a false -Wrestrict there.
+  const std::string own = std::string(".").append(base, 0, 200).append(".");
   prefix_ =
       (dir.empty() ? "" : dir + "/") + own + std::to_string(::getpid()) + "-" + machine_tag() + ".";
   remove_stale(dir, [&own](std::string_view name) { return owner_of(name, own); });

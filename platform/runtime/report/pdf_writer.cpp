@@ -450,14 +450,16 @@ struct PdfWriter::Doc {
         std::to_string(dw) + " /W [";
     for (auto [g, c] : used) {
       const long w = std::lround(em(f.advance(g)));
-      if (w != dw) s += " " + std::to_string(g) + " [" + std::to_string(w) + "]";
+      // Appended, not " " + ...: g++ 12 at -O3 reports a false -Wrestrict there.
+      if (w != dw)
+        s.append(" ").append(std::to_string(g)).append(" [").append(std::to_string(w)).append("]");
     }
     s += " ] >>";
     if (!plain_object(kCidFont, s)) return false;
     s = "<< /Type /FontDescriptor /FontName /" + f.name + " /Flags " +
         std::to_string((f.fixed_pitch ? 1 : 0) + 4) + " /FontBBox [";
     for (int v : {f.x_min, f.y_min, f.x_max, f.y_max})
-      s += " " + std::to_string(std::lround(em(v)));
+      s.append(" ").append(std::to_string(std::lround(em(v))));
     s += " ] /ItalicAngle " + std::to_string(f.italic) + " /Ascent " +
          std::to_string(std::lround(em(f.ascender))) + " /Descent " +
          std::to_string(std::lround(em(f.descender))) + " /CapHeight " +
@@ -488,7 +490,7 @@ struct PdfWriter::Doc {
         std::string u = c < 0x10000 ? hex4(c)
                                     : hex4(0xd800 + ((c - 0x10000) >> 10)) +
                                           hex4(0xdc00 + ((c - 0x10000) & 0x3ff));
-        cmap += "<" + hex4(map[i].first) + "> <" + u + ">\n";
+        cmap.append("<").append(hex4(map[i].first)).append("> <").append(u).append(">\n");
       }
       cmap += "endbfchar\n";
     }
