@@ -113,7 +113,7 @@ std::string month_of_deliveries(int count, unsigned long long seed) {
       product = 101;
       lifts = {{101, 5001, gross}};
     }
-    std::string terminal = terminals[size_t(pick(0, 2))];
+    const std::string& terminal = terminals[size_t(pick(0, 2))];
     for (size_t l = 0; l < lifts.size(); ++l) {
       const long long bl = inv * 10 + static_cast<long long>(l) + 1;
       ladings.add(n(inv) + ", " + n(bl) + ", " + q(date) + ", " + q(terminal) + ", " +

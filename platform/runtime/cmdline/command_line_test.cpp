@@ -145,8 +145,9 @@ TEST(CommandLine, OptionsAreTakenInBothForms) {
 
   // An option of two values takes the next two arguments, the first also
   // after "=".
-  for (std::vector<const char*> args : {std::vector<const char*>{"--pair", "old", "new", "--flag"},
-                                        std::vector<const char*>{"--pair=old", "new"}}) {
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"--pair", "old", "new", "--flag"},
+        std::vector<const char*>{"--pair=old", "new"}}) {
     Fixture two;
     r = run(two, args);
     EXPECT_EQ(r.done, std::nullopt) << r.err;

@@ -26,7 +26,7 @@ size_t unmasked_width(const TypeInfo& t) {
     case Kind::Integer:
       return 11;
     case Kind::Decimal:
-      return size_t(t.precision + 2);
+      return size_t(t.precision) + 2;
     case Kind::Date:
       return 10;  // mm/dd/yyyy
   }

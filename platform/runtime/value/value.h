@@ -83,6 +83,7 @@ class Value {
   // variable's type, as convert_in_place() leaves it; text in an INTEGER
   // would fail the next get().
   friend class sql::RowBinding;
+  // NOLINTNEXTLINE(bugprone-exception-escape): fits_type tests each alternative it reads
   void exchange(Datum& d) noexcept {
     assert(fits_type(d, type_));
     std::swap(d_, d);

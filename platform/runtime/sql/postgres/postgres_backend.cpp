@@ -460,7 +460,8 @@ class Bound {
                       : d.is_number()  ? d.as_number().to_string()
                       : d.is_date()    ? d.as_date().iso()
                                        : rtrim_blanks(d.as_text());
-      text_.push_back(pattern && !d.is_null() ? Pattern(t).regex() : std::move(t));
+      if (pattern && !d.is_null()) t = Pattern(t).regex();
+      text_.push_back(std::move(t));
     }
     for (size_t i = 0; i < params.size(); ++i)
       values_.push_back(params[i].is_null() ? nullptr : text_[i].c_str());
