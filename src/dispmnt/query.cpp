@@ -88,18 +88,17 @@ bool fetch_data(int lv_dir) {
   // is reported and the program goes on.
   // The cursor reads the row from the database at each move, the current
   // one (0) included, so what is shown is what is stored now.
-  rt::Status s = c_maint.try_fetch_relative(lv_dir, rt::into(mv_rs_pump));
-  (void)s;
-  if (rt::sqlca.sqlcode == 0) {
+  const rt::Status s = c_maint.try_fetch_relative(lv_dir, rt::into(mv_rs_pump));
+  if (s == 0) {
     show_read_pump();
     return true;
   }
-  if (rt::database_unreachable(rt::sqlca.sqlcode)) {
+  if (rt::database_unreachable(s)) {
     // The server restarted and cannot be reached again, or is gone: said in
     // words; the user may try again or leave.
     rt::error(rt::sqlca.sqlerrm);
-  } else if (rt::sqlca.sqlcode < 0) {
-    rt::error("SQL error:" + rt::Integer(rt::sqlca.sqlcode).to_text());
+  } else if (s < 0) {
+    rt::error("SQL error:" + rt::Integer(s).to_text());
     rt::sleep(2);
   }
   return false;
