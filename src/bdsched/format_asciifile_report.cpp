@@ -45,10 +45,7 @@ void set_clipped(std::string& out, const rt::Value& v) {
     out.clear();
     return;
   }
-  const std::string& text = v.datum().as_text();
-  size_t n = text.size();
-  while (n > 0 && text[n - 1] == ' ') --n;
-  out.assign(text, 0, n);
+  out.assign(rt::rtrim_blanks_view(v.datum().as_text()));
 }
 
 // Fourteen NULLs: what the driver sends when no row passed the blend check.
