@@ -9,14 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "bdsched/filing_register.h"
+#include "support/env_setting.h"
+#include "support/file_text.h"
 #include "support/test_database.h"
 #include "value/calendar.h"
 
@@ -29,41 +29,9 @@ rt::Date date(int y, int m, int d) {
   return rt::Date(*rt::CalendarDate::from_ymd(y, m, d));
 }
 
-std::string bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// A setting for the life of the object.
-class Setting {
- public:
-  Setting(const char* name, const char* value) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~Setting() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testenv::Setting;
+using testfiles::file_text;
+using testfiles::names_in;
 
 class FilingArchive : public ::testing::Test {
  protected:
@@ -146,7 +114,7 @@ TEST_F(FilingArchive, CopiesAreNumberedPerPeriodWhateverTheirType) {
   const std::string november = "MI*A*O*BL*11302026\n";
   const std::string kept = keep(folder, date(2026, 11, 30), 'O', november);
   EXPECT_EQ(kept, folder + "/2026-11-O-1");
-  EXPECT_EQ(bytes_of(kept), november);
+  EXPECT_EQ(file_text(kept), november);
   EXPECT_EQ(keep(folder, date(2026, 11, 15), 'A', "amended\n"), folder + "/2026-11-A-2");
   EXPECT_EQ(keep(folder, date(2026, 10, 31), 'A', "x"), folder + "/2026-10-A-8");
   EXPECT_EQ(keep(folder, date(2027, 1, 31), 'O', "x"), folder + "/2027-01-O-1");
@@ -199,7 +167,7 @@ TEST_F(FilingArchive, RunsAtOnceTakeNumbersOfTheirOwn) {
   for (const std::string& name : names_in(folder)) {
     ASSERT_EQ(name.substr(0, 8), "2026-11-") << name;
     numbers.insert(std::stoi(name.substr(10)));
-    texts.insert(bytes_of(folder + "/" + name));
+    texts.insert(file_text(folder + "/" + name));
   }
   EXPECT_EQ(numbers.size(), size_t(kRuns * kEach));
   EXPECT_EQ(*numbers.rbegin(), kRuns * kEach) << "no number left out";
@@ -226,7 +194,7 @@ TEST_P(ReplacedFile, KeptOnlyWhenTheRegisterDoesNotKnowIt) {
   Replaced r = archive_replaced_file(path, folder, date(2026, 11, 30));
   ASSERT_TRUE(r.ok) << r.why;
   EXPECT_EQ(r.kept, folder + "/2026-10-O-1");
-  EXPECT_EQ(bytes_of(r.kept), october);
+  EXPECT_EQ(file_text(r.kept), october);
 
   // Written by hand: no record to name it by.
   std::ofstream(path, std::ios::binary) << "notes of the clerk\n";

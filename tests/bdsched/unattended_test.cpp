@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -16,16 +18,14 @@
 #include "format/mask.h"
 #include "site/site.h"
 #include "sql/backend.h"
+#include "support/env_setting.h"
+#include "support/file_text.h"
 
 namespace bdsched::testing {
 namespace {
 
-std::string bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testfiles::file_text;
+using testfiles::names_in;
 
 std::string date_text(const rt::Date& d) {
   return d.is_null() ? "NULL" : rt::format(d, "mm/dd/yyyy");
@@ -189,7 +189,7 @@ TEST_P(UnattendedRun, TheScreensFilesWithoutTheScreen) {
               " records): this one is filed as an original return (--amended files an amended "
               "one)";
     EXPECT_EQ(out, said + "\n");
-    EXPECT_EQ(bytes_of(mv_filing.archive_copy()), bytes_of(state));
+    EXPECT_EQ(file_text(mv_filing.archive_copy()), file_text(state));
     rt::refresh();
     EXPECT_EQ(vt.dump(), before) << "the unattended run drew on the screen";
 
@@ -199,15 +199,20 @@ TEST_P(UnattendedRun, TheScreensFilesWithoutTheScreen) {
     vt.keys("n");
     Outputs screen = run_queued();
     ASSERT_TRUE(screen.handed_over);
-    EXPECT_EQ(bytes_of(state), bytes_of(db.dir() + "/blender"));
+    EXPECT_EQ(file_text(state), file_text(db.dir() + "/blender"));
     EXPECT_EQ(lines_of(schedule), screen.printed);
     EXPECT_FALSE(screen.printed.empty());
   }
 }
 
 // An empty --state is $HOME/blender, as an empty path field is; without
-// --schedule the schedule is not kept, and its temporary file is gone.
+// --schedule the schedule is not kept: no file of it is left, in TMPDIR (a
+// folder of the test's own, in its working folder) or anywhere else; the
+// folder gets the state file and its copy in the archive of filings alone.
 TEST_P(UnattendedRun, DefaultStateFileAndNoSchedule) {
+  std::filesystem::create_directory("t");
+  testenv::Setting tmpdir("TMPDIR", "t");
+  const std::vector<std::string> before = names_in(db.dir());
   Unattended job;
   ASSERT_EQ(job.take_from("11/01/2026"), "");
   ASSERT_EQ(job.take_to("11/30/2026"), "");
@@ -215,11 +220,17 @@ TEST_P(UnattendedRun, DefaultStateFileAndNoSchedule) {
   ASSERT_EQ(job.take_state(""), "");
   std::string out, err;
   EXPECT_EQ(run_job(job, out, err), 0) << err;
-  EXPECT_EQ(out, "state file " + db.dir() + "/blender (" +
-                     std::to_string(lines_of(db.dir() + "/blender").size()) + " records, kept as " +
-                     db.dir() + "/filings/2026-11-O-1), schedule not kept\n");
   // Two wholesale and two retail purchase records, two sales records.
+  EXPECT_EQ(out, "state file " + db.dir() + "/blender (6 records, kept as " + db.dir() +
+                     "/filings/2026-11-O-1), schedule not kept\n");
   EXPECT_EQ(lines_of(db.dir() + "/blender").size(), 6u);
+  EXPECT_EQ(names_in("t"), std::vector<std::string>{}) << "left in TMPDIR";
+  std::vector<std::string> expected = before;
+  expected.push_back("blender");
+  expected.push_back("filings");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(db.dir()), expected) << "the run leaves the state file and its copy alone";
+  EXPECT_EQ(names_in(db.dir() + "/filings"), std::vector<std::string>{"2026-11-O-1"});
 }
 
 // A server lost in the middle of a run (here: the session ended while the
@@ -262,7 +273,7 @@ TEST_P(UnattendedRun, ALostServerStopsTheRunInPlainWordsAndKeepsTheOldFile) {
         << e.fault.message;
   }
   ending.join();
-  EXPECT_EQ(bytes_of(state), "last month's filing\n");
+  EXPECT_EQ(file_text(state), "last month's filing\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UnattendedRun, ::testing::ValuesIn(testdb::backends()),
