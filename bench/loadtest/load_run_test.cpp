@@ -9,38 +9,26 @@
 #include <cstdio>
 #include <string>
 
+#include "support/shell.h"
 #include "support/test_database.h"
 
 namespace {
 
-struct DriverRun {
-  int status = -1;
-  std::string output;
-};
-
-DriverRun driver(const std::string& args) {
-  std::string command = std::string("'") + LOAD_DRIVER + "' " + args + " 2>&1";
-  DriverRun r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int rc = pclose(p);
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return r;
+// The driver's exit status, and its output and errors together in `out`.
+testshell::Ran driver(const std::string& args) {
+  return testshell::run(std::string("'") + LOAD_DRIVER + "' " + args + " 2>&1");
 }
 
 class LoadRun : public ::testing::TestWithParam<testdb::Backend> {};
 
 TEST_P(LoadRun, ClerksLoseNothingAndTheHistoryMatchesTheLedger) {
   std::string backend = GetParam() == testdb::Backend::Postgres ? "postgresql" : "sqlite";
-  DriverRun r =
+  testshell::Ran r =
       driver("--backend " + backend + " --clerks 3 --seconds 3 --think-ms 0 --deliveries 200");
-  EXPECT_EQ(r.status, 0) << r.output;
-  size_t summary = r.output.rfind("bench/load " + backend + ": 3 clerks 3 s");
-  ASSERT_NE(summary, std::string::npos) << r.output;
-  std::string line = r.output.substr(summary);
+  EXPECT_EQ(r.status, 0) << r.out;
+  size_t summary = r.out.rfind("bench/load " + backend + ": 3 clerks 3 s");
+  ASSERT_NE(summary, std::string::npos) << r.out;
+  std::string line = r.out.substr(summary);
   for (const char* part :
        {"history mismatch 0,", "half 0,", "phantom 0,", "state files identical", "; lost 0"})
     EXPECT_NE(line.find(part), std::string::npos) << part << "\n" << line;
@@ -56,9 +44,9 @@ TEST(LoadDriver, UsageErrorsSayWhat) {
                         Case{"--backend odbc --clerks 2 --seconds 1", "sqlite or postgresql"},
                         Case{"--backend sqlite --clerks 0 --seconds 1", "--clerks takes"},
                         Case{"--backend sqlite --clerks 2 --seconds 1 --fast", "\"--fast\""}}) {
-    DriverRun r = driver(c.args);
+    testshell::Ran r = driver(c.args);
     EXPECT_EQ(r.status, 2) << c.args;
-    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "error/check.h"
 #include "sql/backend.h"
 #include "sql/sql.h"
+#include "support/shell.h"
 #include "support/test_database.h"
 #include "value/record.h"
 #include "value/value.h"
@@ -40,23 +41,10 @@ const std::set<std::string> kTables = {
 
 // --- running dbinit ------------------------------------------------------------
 
-struct DbinitRun {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
-
-// Runs the built dbinit with `args`, fixed words of the test itself.
-DbinitRun dbinit(const std::string& args) {
-  std::string command = std::string("'") + DBINIT_PATH + "' " + args + " 2>&1";
-  DbinitRun r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int rc = pclose(p);
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return r;
+// Runs the built dbinit with `args`, fixed words of the test itself: its exit
+// status, and its output and errors together in `out`.
+testshell::Ran dbinit(const std::string& args) {
+  return testshell::run(std::string("'") + DBINIT_PATH + "' " + args + " 2>&1");
 }
 
 class SchemaTest : public ::testing::TestWithParam<testdb::Backend> {
@@ -119,8 +107,8 @@ TEST(SchemaText, EachStatementBelongsToOneTable) {
 // --- dbinit ----------------------------------------------------------------------
 
 TEST_P(SchemaTest, DbinitCreatesEveryTableEmpty) {
-  DbinitRun r = dbinit("");
-  ASSERT_EQ(r.status, 0) << r.output;
+  testshell::Ran r = dbinit("");
+  ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(std::set<std::string>(schema::table_names().begin(), schema::table_names().end()),
             kTables);
   open();
@@ -137,10 +125,10 @@ TEST_P(SchemaTest, DbinitRefusesADatabaseWithTheTablesAndChangesNothing) {
   close();
 
   for (const char* args : {"", "--demo"}) {
-    DbinitRun r = dbinit(args);
+    testshell::Ran r = dbinit(args);
     EXPECT_EQ(r.status, 1) << args;
-    EXPECT_NE(r.output.find("Nothing was changed"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("--replace"), std::string::npos) << r.output;
+    EXPECT_NE(r.out.find("Nothing was changed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--replace"), std::string::npos) << r.out;
     open();
     EXPECT_EQ(count("sys_zip"), 1) << args;
     EXPECT_EQ(count("rs_pump"), 0) << args;  // no demo data slipped in
@@ -155,16 +143,16 @@ TEST_P(SchemaTest, DbinitRefusesWhenOnlyOneOfTheTablesExists) {
   rt::execute("INSERT INTO rs_pump (pump) VALUES (7)");
   close();
 
-  DbinitRun refused = dbinit("");
+  testshell::Ran refused = dbinit("");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.output.find("rs_pump"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.out.find("rs_pump"), std::string::npos) << refused.out;
   open();
   EXPECT_FALSE(rt::backend().table_exists("sys_zip"));
   EXPECT_EQ(count("rs_pump"), 1);
   close();
 
-  DbinitRun replaced = dbinit("--replace");
-  ASSERT_EQ(replaced.status, 0) << replaced.output;
+  testshell::Ran replaced = dbinit("--replace");
+  ASSERT_EQ(replaced.status, 0) << replaced.out;
   open();
   for (const std::string& t : kTables) EXPECT_TRUE(rt::backend().table_exists(t)) << t;
   EXPECT_EQ(count("rs_pump"), 0);
@@ -179,8 +167,8 @@ TEST_P(SchemaTest, DbinitReplaceDropsTheRowsAndRecreates) {
   ASSERT_GT(count("rs_pump"), 0);
   close();
 
-  DbinitRun r = dbinit("--replace");
-  ASSERT_EQ(r.status, 0) << r.output;
+  testshell::Ran r = dbinit("--replace");
+  ASSERT_EQ(r.status, 0) << r.out;
   open();
   for (const std::string& t : kTables) EXPECT_EQ(count(t), 0) << t;
   close();
@@ -200,18 +188,18 @@ TEST_P(SchemaTest, DbinitUpgradeAddsThePumpHistoryToAnOlderDatabaseAndKeepsItsRo
   rt::execute("UPDATE rs_pump SET rspf_last_price = 2.9990 WHERE rspf_prft_ctr = 2");
   close();
 
-  DbinitRun refused = dbinit("");
+  testshell::Ran refused = dbinit("");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.output.find("Run dbinit --upgrade to add the missing table (rs_pump_audit)"),
+  EXPECT_NE(refused.out.find("Run dbinit --upgrade to add the missing table (rs_pump_audit)"),
             std::string::npos)
-      << refused.output;
+      << refused.out;
   open();
   EXPECT_FALSE(rt::backend().table_exists("rs_pump_audit"));
   close();
 
-  DbinitRun upgraded = dbinit("--upgrade");
-  ASSERT_EQ(upgraded.status, 0) << upgraded.output;
-  EXPECT_NE(upgraded.output.find("added rs_pump_audit"), std::string::npos) << upgraded.output;
+  testshell::Ran upgraded = dbinit("--upgrade");
+  ASSERT_EQ(upgraded.status, 0) << upgraded.out;
+  EXPECT_NE(upgraded.out.find("added rs_pump_audit"), std::string::npos) << upgraded.out;
   open();
   EXPECT_TRUE(schema::missing_tables().empty());
   EXPECT_EQ(count("rs_pump"), 12) << "the pumps are kept";
@@ -229,9 +217,9 @@ TEST_P(SchemaTest, DbinitUpgradeAddsThePumpHistoryToAnOlderDatabaseAndKeepsItsRo
   EXPECT_EQ(timed.get(), 1);
   close();
 
-  DbinitRun again = dbinit("--upgrade");
-  EXPECT_EQ(again.status, 0) << again.output;
-  EXPECT_NE(again.output.find("nothing to add"), std::string::npos) << again.output;
+  testshell::Ran again = dbinit("--upgrade");
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_NE(again.out.find("nothing to add"), std::string::npos) << again.out;
   open();
   EXPECT_EQ(count("rs_pump_audit"), 1) << "an upgrade with nothing to add changes nothing";
 }
@@ -247,14 +235,14 @@ TEST_P(SchemaTest, DbinitUpgradeAddsTheRegisterOfFilingsAndKeepsEverythingElse) 
     if (t != "bd_filing") rows[t] = count(t);
   close();
 
-  DbinitRun refused = dbinit("");
+  testshell::Ran refused = dbinit("");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.output.find("Run dbinit --upgrade to add the missing table (bd_filing)"),
+  EXPECT_NE(refused.out.find("Run dbinit --upgrade to add the missing table (bd_filing)"),
             std::string::npos)
-      << refused.output;
-  DbinitRun upgraded = dbinit("--upgrade");
-  ASSERT_EQ(upgraded.status, 0) << upgraded.output;
-  EXPECT_NE(upgraded.output.find("added bd_filing"), std::string::npos) << upgraded.output;
+      << refused.out;
+  testshell::Ran upgraded = dbinit("--upgrade");
+  ASSERT_EQ(upgraded.status, 0) << upgraded.out;
+  EXPECT_NE(upgraded.out.find("added bd_filing"), std::string::npos) << upgraded.out;
   open();
   EXPECT_TRUE(schema::missing_tables().empty());
   for (const auto& [t, n] : rows) EXPECT_EQ(count(t), n) << t;
@@ -272,15 +260,15 @@ TEST_P(SchemaTest, DbinitUpgradeAddsTheRegisterOfFilingsAndKeepsEverythingElse) 
 }
 
 TEST_P(SchemaTest, DbinitUpgradeOfAnEmptyDatabaseCreatesEveryTable) {
-  DbinitRun r = dbinit("--upgrade");
-  ASSERT_EQ(r.status, 0) << r.output;
+  testshell::Ran r = dbinit("--upgrade");
+  ASSERT_EQ(r.status, 0) << r.out;
   open();
   for (const std::string& t : kTables) EXPECT_TRUE(rt::backend().table_exists(t)) << t;
 }
 
 TEST_P(SchemaTest, DbinitDemoLeavesRowsInEveryTable) {
-  DbinitRun r = dbinit("--demo");
-  ASSERT_EQ(r.status, 0) << r.output;
+  testshell::Ran r = dbinit("--demo");
+  ASSERT_EQ(r.status, 0) << r.out;
   open();
   // The register of filings starts empty: no month of the demo is filed.
   for (const std::string& t : kTables) {
@@ -303,9 +291,9 @@ TEST_P(SchemaTest, DbinitHelpAndUnknownArguments) {
         Case{"--demo dunmaris", 2, "dbinit: unexpected argument \"dunmaris\""},
         Case{"--upgrade --demo", 2, "dbinit: --upgrade cannot go with --demo; "},
         Case{"--replace --upgrade", 2, "dbinit: --upgrade cannot go with --replace; "}}) {
-    DbinitRun r = dbinit(c.args);
+    testshell::Ran r = dbinit(c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
-    EXPECT_NE(r.output.find(c.text), std::string::npos) << c.args << ": " << r.output;
+    EXPECT_NE(r.out.find(c.text), std::string::npos) << c.args << ": " << r.out;
     if (!postgres()) {
       EXPECT_FALSE(fs::exists(file_)) << c.args << ": no database is touched";
     } else {
@@ -325,10 +313,10 @@ TEST_P(SchemaTest, DbinitFailureGivesTheRuntimeReport) {
     // A database where nothing can be created: a directory in place of the file.
     fs::create_directory(file_);
   }
-  DbinitRun r = dbinit("");
+  testshell::Ran r = dbinit("");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("Program stopped in module"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("s3cret"), std::string::npos) << r.output;
+  EXPECT_NE(r.out.find("Program stopped in module"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("s3cret"), std::string::npos) << r.out;
 }
 
 TEST_P(SchemaTest, PumpAndCompanyColumnsStandInTheirOrderWithTheirTypes) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_folder.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -37,16 +38,7 @@ const std::string kRecord =
 
 class FilingsProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* bin = std::getenv("DUNMARIS_BIN_DIR");
-    ASSERT_TRUE(bin && *bin) << "DUNMARIS_BIN_DIR names the built programs";
-    bin_ = bin;
-    std::string pattern = ::testing::TempDir() + "bdsf_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::create_directories(dir_ + "/home");
-    env_ = "HOME=" + dir_ + "/home DATABASE_URL=" + dir_ + "/dunmaris.db TMPDIR=" + dir_;
-  }
+  void SetUp() override { ASSERT_EQ(testprograms::make_folder("bdsf_", bin_, dir_, env_), ""); }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
   }

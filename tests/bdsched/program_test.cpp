@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,33 +18,24 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "bdsched/listing.h"
+#include "support/pdf_text.h"
+#include "support/program_folder.h"
 #include "support/tmux_session.h"
 
 namespace bdsched::testing {
 namespace {
 
+using testpdf::squeezed;
 using tmuxtest::output_of;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& l : lines) s += l + "\n";
   return s;
-}
-
-// A line as pdftotext gives it back: runs of blanks as one, none at the ends.
-std::string squeezed(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out += c;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
 }
 
 // Today as mm/dd/yyyy.
@@ -79,15 +69,8 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     if (!tmuxtest::tmux_available())
       GTEST_SKIP() << "tmux is not installed: the run on a real terminal is skipped";
-    const char* bin = std::getenv("DUNMARIS_BIN_DIR");
-    ASSERT_TRUE(bin && *bin) << "DUNMARIS_BIN_DIR names the built programs";
-    bin_ = bin;
+    ASSERT_EQ(testprograms::make_folder("bdsched_program_", bin_, dir_, env_), "");
     ASSERT_TRUE(std::filesystem::exists(bin_ + "/bdsched")) << bin_;
-    std::string pattern = ::testing::TempDir() + "bdsched_program_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::create_directories(dir_ + "/home");
-    env_ = "HOME=" + dir_ + "/home DATABASE_URL=" + dir_ + "/dunmaris.db TMPDIR=" + dir_;
     ASSERT_EQ(std::system(("env " + env_ + " " + bin_ + "/dbinit --demo >/dev/null").c_str()), 0);
     tmux_ = std::make_unique<tmuxtest::TmuxSession>("bdsched_program",
                                                     "env PS1='clerk$ ' " + env_ + " sh");
@@ -336,11 +319,8 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
     if (!squeezed(l).empty()) text_lines.push_back(squeezed(l));
   }
   std::vector<std::string> pdf_lines;
-  std::istringstream pdf_text(output_of("pdftotext -layout '" + dir_ + "/schedule.pdf' -"));
-  for (std::string l; std::getline(pdf_text, l);) {
-    l.erase(std::remove(l.begin(), l.end(), '\f'), l.end());
-    if (!squeezed(l).empty()) pdf_lines.push_back(squeezed(l));
-  }
+  for (const std::vector<std::string>& page : testpdf::text_pages(dir_ + "/schedule.pdf"))
+    pdf_lines.insert(pdf_lines.end(), page.begin(), page.end());
   EXPECT_EQ(pdf_lines, text_lines);
   const std::string info = output_of("pdfinfo '" + dir_ + "/schedule.pdf'");
   EXPECT_NE(info.find("Pages:           " +
@@ -357,16 +337,17 @@ TEST_F(ProgramTest, TheClerkFilesNovember) {
   // original return and keeps its copy under the month's next number.
   int copy = 1;
   for (const char* kept : {"schedule.txt", "schedule.pdf"}) {
-    const std::string state = dir_ + "/unattended-blender";
+    const std::string unattended_state = dir_ + "/unattended-blender";
     const std::string schedule = dir_ + "/unattended-" + kept;
-    EXPECT_EQ(
-        output_of(run + " --state " + state + " --schedule " + schedule + " 2>&1; echo rc=$?"),
-        "state file " + state + " (17 records, kept as " + dir_ + "/home/filings/2026-11-O-" +
-            std::to_string(++copy) + "), schedule " + schedule +
-            "; a return for 11/2026 was filed on " + date_of_today() + " by " + user_name() +
-            " (17 records): this one is filed as an original return (--amended files an "
-            "amended one)\nrc=0\n");
-    EXPECT_EQ(output_of("cat '" + state + "'"), output_of("cat '" + dir_ + "/home/blender'"));
+    EXPECT_EQ(output_of(run + " --state " + unattended_state + " --schedule " + schedule +
+                        " 2>&1; echo rc=$?"),
+              "state file " + unattended_state + " (17 records, kept as " + dir_ +
+                  "/home/filings/2026-11-O-" + std::to_string(++copy) + "), schedule " + schedule +
+                  "; a return for 11/2026 was filed on " + date_of_today() + " by " + user_name() +
+                  " (17 records): this one is filed as an original return (--amended files an "
+                  "amended one)\nrc=0\n");
+    EXPECT_EQ(output_of("cat '" + unattended_state + "'"),
+              output_of("cat '" + dir_ + "/home/blender'"));
     EXPECT_EQ(output_of("cat '" + schedule + "'"), output_of("cat '" + dir_ + "/" + kept + "'"))
         << kept;
   }

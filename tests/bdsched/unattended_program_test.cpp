@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/program_folder.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -33,17 +34,10 @@ using tmuxtest::Ran;
 class UnattendedProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("DUNMARIS_BIN_DIR");
-    ASSERT_TRUE(bin && *bin) << "DUNMARIS_BIN_DIR names the built programs";
-    bin_ = bin;
-    // A short name: a state file's path holds 50 characters.
-    std::string pattern = ::testing::TempDir() + "bdsu_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::create_directories(dir_ + "/home");
-    // The error log in the test's folder; the schedule's temporary file,
-    // whose name TMPDIR is too long for, in /tmp.
-    env_ = "HOME=" + dir_ + "/home DATABASE_URL=" + dir_ + "/dunmaris.db TMPDIR=" + dir_;
+    // A short name: a state file's path holds 50 characters. The error log
+    // in the test's folder; the schedule's temporary file, whose name
+    // TMPDIR is too long for, in /tmp.
+    ASSERT_EQ(testprograms::make_folder("bdsu_", bin_, dir_, env_), "");
     ASSERT_EQ(std::system(("env " + env_ + " " + bin_ + "/dbinit --demo >/dev/null").c_str()), 0);
     write(dir_ + "/home/blender", "last month's filing\n");
   }

@@ -21,6 +21,7 @@
 #include "error/check.h"
 #include "error/signals.h"
 #include "file/temporary.h"
+#include "support/file_text.h"
 
 namespace rt {
 namespace {
@@ -46,12 +47,7 @@ class ReplacementFileTest : public testing::TestWithParam<bool> {
   static size_t while_written() { return unnamed() ? 1 : 2; }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string contents(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string contents(const std::string& p) { return testfiles::file_text(p); }
   static void write(const std::string& p, const std::string& text, mode_t mode = 0644) {
     std::ofstream(p, std::ios::binary) << text;
     ::chmod(p.c_str(), mode);
@@ -61,12 +57,7 @@ class ReplacementFileTest : public testing::TestWithParam<bool> {
     return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
   }
   // Everything in the folder: a temporary file left over shows here.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> entries() const { return testfiles::names_in(dir_.string()); }
 
   fs::path dir_;
 };

@@ -12,52 +12,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/pdf_text.h"
+
 namespace rt {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-// A line as the text comes back: runs of blanks as one, none at the ends.
-std::string squeezed(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out += c;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
-// The pages of pdftotext's text, each as its lines that hold text.
-std::vector<std::vector<std::string>> text_pages(const std::string& pdf) {
-  std::string text = output_of("pdftotext -layout '" + pdf + "' -");
-  std::vector<std::vector<std::string>> pages(1);
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t ff;
-    while ((ff = line.find('\f')) != std::string::npos) {
-      std::string before = squeezed(line.substr(0, ff));
-      if (!before.empty()) pages.back().push_back(before);
-      pages.emplace_back();
-      line = line.substr(ff + 1);
-    }
-    if (!squeezed(line).empty()) pages.back().push_back(squeezed(line));
-  }
-  if (pages.back().empty()) pages.pop_back();  // after the last page's form feed
-  return pages;
-}
+using testpdf::squeezed;
+using testpdf::text_pages;
+using testshell::output_of;
 
 std::vector<std::vector<std::string>> text_of(const std::vector<std::vector<std::string>>& pages) {
   std::vector<std::vector<std::string>> out;

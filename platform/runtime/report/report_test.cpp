@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "report/tap_thread.h"
+#include "support/file_text.h"
 
 namespace rt {
 namespace {
@@ -36,12 +37,7 @@ class ReportTest : public testing::Test {
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-  static std::string contents(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string contents(const std::string& p) { return testfiles::file_text(p); }
 
   // The file's lines; every line, the last one too, must end with "\n".
   static std::vector<std::string> lines(const std::string& p) {
