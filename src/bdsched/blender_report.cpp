@@ -120,7 +120,7 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
 
     // All rows of one delivery pass or fail together: the check looks at the
     // delivery alone (one check for the three cursors). Each row comes with
-    // its carrier, which both reports used to look up.
+    // its carrier: the select reads it for both reports.
     BlendCheck lv_blends;
     WsPurchase lv_row_before;  // the row before, for the cursor's DISTINCT
     for (auto row :
@@ -132,15 +132,15 @@ rt::Integer report_run(bool on_screen, const RunOutputs& outputs) {
       if (rt::same_values(lv_rec_ws_pur, lv_row_before)) continue;
       lv_row_before = lv_rec_ws_pur;
       if (!lv_blends.passes(lv_rec_ws_pur.fmmb_dv_nbr, lv_dv_date)) continue;
-      blender.output(lv_rec_ws_pur, lv_carrier);
-      ascii.output(lv_rec_ws_pur, lv_carrier);
+      blender.every_row(lv_rec_ws_pur, lv_carrier);
+      ascii.every_row(lv_rec_ws_pur, lv_carrier);
       lv_cnt = lv_cnt + 1;
     }
 
+    // No row sent: the state file still gets one record, the printed
+    // schedule none.
     if (lv_cnt == 0) {
-      rt::set_null(lv_rec_ws_pur);
-      rt::set_null(lv_carrier);
-      ascii.output(lv_rec_ws_pur, lv_carrier);
+      ascii.zero_activity();
       if (on_screen) rt::display_at(kZeroActivity, 23, 1);
     }
 

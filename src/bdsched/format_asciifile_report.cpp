@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <tuple>
 
 #include "format/mask.h"
 #include "site/site.h"
@@ -46,12 +45,6 @@ void set_clipped(std::string& out, const rt::Value& v) {
     return;
   }
   out.assign(rt::rtrim_blanks_view(v.datum().as_text()));
-}
-
-// Fourteen NULLs: what the driver sends when no row passed the blend check.
-// A row of the cursor always has its delivery number at least.
-bool is_zero_activity(const WsPurchase& row) {
-  return std::apply([](const auto&... f) { return (f.is_null() && ...); }, row.rt_fields());
 }
 
 // Field 33 below zero: "-" and the digits. A value that rounds to no gallon
@@ -108,13 +101,6 @@ format_asciifile_report::format_asciifile_report()
               .right_margin = 132,
               .page_length = 1},
              {.first_page_header = true}) {}
-
-void format_asciifile_report::output(const WsPurchase& row, const Carrier& carrier) {
-  row_ = &row;
-  lv_carrier = carrier;
-  output_row();
-  row_ = nullptr;
-}
 
 // Prints nothing: with a page length of 1 every record is a page of its own,
 // and the file holds the records alone.
@@ -203,40 +189,44 @@ void format_asciifile_report::sales_codes(const rt::Char<16>& ivh_product) {
 
 // The carrier lookup of each row is folded into the wholesale select:
 // lv_carrier comes with the row.
-void format_asciifile_report::every_row() {
-  // The zero-activity record writes its own gallons, document number and
-  // date, and leaves the company, its place, the carrier's name and the
-  // transport mode empty for itself alone; the retail and sales records
-  // after it still carry the company's name and place.
-  const bool zero = is_zero_activity(*row_);
-  WsPurchase zero_row;
-  if (zero) {
-    zero_row.fmmb_bl_vol = 0;
-    zero_row.fmmb_dv_nbr = 0;
-    zero_row.fml_date = mv_rec_parm.enddate;
-  }
-  const WsPurchase& row = zero ? zero_row : *row_;
-  purchase_codes(row_->ivh_prodtcl, row_->ivh_product);
-  if (zero) {
-    miprod = "000";
-    lv_sch = "1";
-  }
-
+void format_asciifile_report::every_row(const WsPurchase& row, const Carrier& carrier) {
+  lv_carrier = carrier;
+  begin_row();
+  purchase_codes(row.ivh_prodtcl, row.ivh_product);
   Fields& f = common_fields();
-  if (!zero) {
-    f[11] = company_;
-    set_clipped(f[13], lv_carrier.pn_company);
-    f[17] = lv_trans_mode.clipped();
-    f[20] = f[28] = city_;
-    f[21] = f[29] = state_clipped_;
-  }
+  f[11] = company_;
+  set_clipped(f[13], lv_carrier.pn_company);
+  f[17] = lv_trans_mode.clipped();
+  f[20] = f[28] = city_;
+  f[21] = f[29] = state_clipped_;
+  wholesale_fields(f, row);
+  write(f);
+}
+
+// The zero-activity record leaves the company, its place, the carrier's name
+// and the transport mode empty for itself alone; the retail and sales
+// records after it still carry the company's name and place.
+void format_asciifile_report::zero_activity() {
+  rt::set_null(lv_carrier);
+  begin_row();
+  miprod = "000";
+  lv_sch = "1";
+  WsPurchase row;
+  row.fmmb_bl_vol = 0;
+  row.fmmb_dv_nbr = 0;
+  row.fml_date = mv_rec_parm.enddate;
+  Fields& f = common_fields();
+  wholesale_fields(f, row);
+  write(f);
+}
+
+void format_asciifile_report::wholesale_fields(Fields& f, const WsPurchase& row) {
   f[14] = state_fed_id(lv_carrier.pm_fed_id, false);
   f[15] = masked(row.fmmb_dv_nbr, document_mask());
   f[16] = rt::format(row.fml_date, kDate);
   // Zero gallons write "0" here; a NULL writes blanks over the mask.
   f[33] =
       row.fmmb_bl_vol < 0 ? below_zero(row.fmmb_bl_vol) : masked(row.fmmb_bl_vol, wholesale_mask());
-  write(f);
 }
 
 // A row of c_rs_purchase that passed the blend check.

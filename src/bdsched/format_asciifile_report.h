@@ -17,9 +17,13 @@ class format_asciifile_report : public rt::Report {
  public:
   format_asciifile_report();
 
-  // Sends one wholesale purchase row with its carrier; a row of fourteen
-  // NULLs is the zero-activity record.
-  void output(const WsPurchase& row, const Carrier& carrier);
+  // The every-row section: the wholesale purchase record of one row with its
+  // carrier.
+  void every_row(const WsPurchase& row, const Carrier& carrier);
+  // The one record of a run that has no wholesale row to send: no gallons,
+  // no document, the period's end for its date, codes "1" and "000", no
+  // carrier, and neither the company nor its place nor the transport mode.
+  void zero_activity();
 
   // The records of the last-row section, which the driver sends after the
   // wholesale rows: each retail purchase, then each sale.
@@ -28,7 +32,6 @@ class format_asciifile_report : public rt::Report {
 
  protected:
   void first_page_header() override;
-  void every_row() override;
 
  private:
   // One record's 35 fields, numbered from 1 as the state numbers them. One
@@ -53,12 +56,12 @@ class format_asciifile_report : public rt::Report {
   Fields& common_fields();
   // Writes the record's line.
   void write(const Fields& f);
+  // The fields of a wholesale purchase record that come from its row.
+  void wholesale_fields(Fields& f, const WsPurchase& row);
   // The codes of a purchase record from the lifted product.
   void purchase_codes(const rt::Char<5>& ivh_prodtcl, const rt::Char<16>& ivh_product);
   // The codes of a sales record from the delivered product.
   void sales_codes(const rt::Char<16>& ivh_product);
-
-  const WsPurchase* row_ = nullptr;  // the row being written
 
   rt::Char<15> fein;
   rt::Char<15> lic;

@@ -24,13 +24,6 @@ format_blender_report::format_blender_report()
               .page_length = 49},
              {.page_header = true}) {}
 
-void format_blender_report::output(const WsPurchase& row, const Carrier& carrier) {
-  row_ = &row;
-  lv_carrier = carrier;
-  output_row();
-  row_ = nullptr;
-}
-
 void format_blender_report::page_header() {
   if (pageno() == 1) {
     fein = site::get_param(9008);
@@ -151,8 +144,9 @@ void format_blender_report::print_purchase_line(
 
 // The carrier lookup of each row is folded into the wholesale select:
 // lv_carrier comes with the row.
-void format_blender_report::every_row() {
-  const WsPurchase& r = *row_;
+void format_blender_report::every_row(const WsPurchase& r, const Carrier& carrier) {
+  lv_carrier = carrier;
+  begin_row();
   print_purchase_line(lv_carrier.pn_company, lv_carrier.pm_fed_id, r.origin_city, r.origin_state,
                       r.dest_city, r.dest_state, r.pn_company, r.pm_fed_id, r.fml_date,
                       r.fmmb_dv_nbr, r.fmmb_bl_vol);

@@ -13,8 +13,9 @@ class format_blender_report : public rt::Report {
  public:
   format_blender_report();
 
-  // Sends one wholesale purchase row with its carrier.
-  void output(const WsPurchase& row, const Carrier& carrier);
+  // The every-row section: the purchase line of one wholesale purchase row
+  // with its carrier, and its gallons in the purchases total.
+  void every_row(const WsPurchase& row, const Carrier& carrier);
 
   // The rows of the last-row section, which the driver sends after the
   // wholesale rows, in this order: each retail purchase, the purchases
@@ -32,7 +33,6 @@ class format_blender_report : public rt::Report {
 
  protected:
   void page_header() override;
-  void every_row() override;
   void last_row() override;
   // The schedule is filed complete even for a month without wholesale
   // purchases: header, retail purchases, sales and both totals.
@@ -46,8 +46,6 @@ class format_blender_report : public rt::Report {
                            const rt::Date& date, const rt::Integer& document,
                            const rt::Decimal<13, 2>& gallons);
   void print_total(const char* label, const rt::Decimal<13, 2>& total);
-
-  const WsPurchase* row_ = nullptr;  // the row being printed
 
   rt::Char<15> fein;
   rt::Char<15> lic;

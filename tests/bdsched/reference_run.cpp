@@ -211,12 +211,13 @@ class format_blender_report : public rt::Report {
 
   void output(const WsPurchase& row) {
     row_ = row;
-    output_row();
+    begin_row();
+    every_row();
   }
 
  protected:
   void page_header() override;
-  void every_row() override;
+  void every_row();
   void last_row() override;
   bool runs_last_row() const override { return true; }
 
@@ -501,12 +502,13 @@ class format_asciifile_report : public rt::Report {
 
   void output(const WsPurchase& row) {
     row_ = row;
-    output_row();
+    begin_row();
+    every_row();
   }
 
  protected:
   void first_page_header() override;
-  void every_row() override;
+  void every_row();
   void last_row() override;
 
  private:

@@ -192,13 +192,10 @@ void Report::begin(const std::source_location& loc) {
   started_ = true;
 }
 
-void Report::output_row(std::source_location loc) {
+void Report::begin_row(std::source_location loc) {
   if (!started_) fatal(err::kFile, "report is not started", loc);
   ++rows_;
-  // The first page's header runs before the first row is looked at, so that
-  // what it sets up (site parameters, totals) is in place for that row.
   if (page_ == 0) begin_page(loc);
-  every_row();
 }
 
 void Report::finish(std::source_location loc) {

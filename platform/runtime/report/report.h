@@ -7,19 +7,20 @@
 //         : Report({.top_margin = 0, .bottom_margin = 0, .left_margin = 0,
 //                   .right_margin = 170, .page_length = 49},
 //                  {.page_header = true}) {}
-//     void output(const WsPurchase& r) { row_ = r; output_row(); }
+//     // The every-row section, with the row it prints.
+//     void every_row(const WsPurchase& r) {
+//       begin_row();
+//       print().col(1).part(r.carrier, 1, 12).col(150).value(r.gallons, "---,--#").end();
+//     }
 //
 //    protected:
 //     void page_header() override {
 //       print().col(1).text("Blender Schedule").col(170).value(pageno(), "Page <<<<").end();
 //     }
-//     void every_row() override {
-//       print().col(1).part(row_.carrier, 1, 12).col(150).value(row_.gallons, "---,--#").end();
-//     }
 //     void last_row() override { ... }
 //   };
 //
-//   BlenderReport r;  r.start(path);  r.output(row) ...;  r.finish();
+//   BlenderReport r;  r.start(path);  r.every_row(row) ...;  r.finish();
 //
 // Pages: a page holds `page_length` lines, the top margin, the header and
 // the bottom margin included. When the room for lines is used up the page
@@ -112,12 +113,12 @@ class Report {
   explicit Report(OutputSettings settings = {}, Headers headers = {});
 
   // Sections. Headers run when a page begins, before its first line; page 1
-  // begins when the first row is sent (before its every-row section) or with
-  // the first line printed, whichever comes first. A header that prints
-  // nothing takes no lines.
+  // begins when the first row is sent (begin_row(), before the every-row
+  // section looks at it) or with the first line printed, whichever comes
+  // first. A header that prints nothing takes no lines. The every-row
+  // section is the derived report's own, a function that takes its row.
   virtual void first_page_header() {}
   virtual void page_header() {}
-  virtual void every_row() {}
   virtual void last_row() {}
 
   // Whether finish() runs the last-row section: only when at least one row
@@ -125,9 +126,10 @@ class Report {
   // run overrides this.
   virtual bool runs_last_row() const { return rows_ > 0; }
 
-  // Sends one row: the derived report's output(...) stores its parameters in
-  // members and calls this, which runs the every-row section.
-  void output_row(std::source_location loc = std::source_location::current());
+  // Begins one row of the every-row section, which calls it first: counts
+  // the row, and the first one begins page 1, so that what the headers set
+  // up (site parameters, totals) is in place for it.
+  void begin_row(std::source_location loc = std::source_location::current());
 
   // One print statement. Text accumulates on the current line until end();
   // a print statement without end() leaves the line open for the next one.

@@ -67,28 +67,24 @@ constexpr OutputSettings kNoMargins(int page_length) {
 class Listing : public Report {
  public:
   Listing(OutputSettings s, Headers h) : Report(s, h) {}
-  void output(std::string_view name) {
-    name_ = name;
-    output_row();
+  void every_row(std::string_view name) {
+    begin_row();
+    print().clipped(Char<10>(name)).end();
   }
   bool last_row_always = false;
 
  protected:
   void first_page_header() override { print().text("First page").end(); }
   void page_header() override { print().text("Head").col(8).value(pageno(), "Page <<<<").end(); }
-  void every_row() override { print().clipped(name_).end(); }
   void last_row() override {
     skip(1);
     print().text("Rows: " + std::to_string(rows_sent())).end();
   }
   bool runs_last_row() const override { return last_row_always || Report::runs_last_row(); }
-
- private:
-  Char<10> name_;
 };
 
 void send_rows(Listing& r, int n) {
-  for (int i = 1; i <= n; ++i) r.output(std::string("r").append(std::to_string(i)));
+  for (int i = 1; i <= n; ++i) r.every_row(std::string("r").append(std::to_string(i)));
 }
 
 TEST_F(ReportTest, PagesHoldTheirLengthWithHeaderMarginsAndFill) {
@@ -164,9 +160,9 @@ class Schedule : public Report {
                 .right_margin = 170,
                 .page_length = 49},
                {.page_header = true}) {}
-  void output(int n) {
-    n_ = n;
-    output_row();
+  void every_row(int n) {
+    begin_row();
+    print().col(1).text("row ").value(Integer(n), "<<<<").end();
   }
 
  protected:
@@ -178,16 +174,12 @@ class Schedule : public Report {
     print().col(1).text("Blender Schedule").col(170).value(pageno(), "Page <<<<").end();
     skip(12);
   }
-  void every_row() override { print().col(1).text("row ").value(n_, "<<<<").end(); }
-
- private:
-  Integer n_;
 };
 
 TEST_F(ReportTest, ScheduleHasThirtyFiveBodyLinesFromLineFifteen) {
   Schedule r;
   r.start(path("sched.txt"));
-  for (int i = 1; i <= 36; ++i) r.output(i);
+  for (int i = 1; i <= 36; ++i) r.every_row(i);
   r.finish();
   std::vector<std::string> got = lines(path("sched.txt"));
   ASSERT_EQ(got.size(), 98u);
@@ -258,32 +250,27 @@ TEST_F(ReportTest, FirstPageHeaderTakesThePlaceOfThePageHeaderOnPageOne) {
 class StateFile : public Report {
  public:
   StateFile() : Report(kNoMargins(1), {.first_page_header = true}) {}
-  void output(std::string_view name, long long gallons) {
-    name_ = name;
-    gallons_ = gallons;
-    output_row();
+  // The header runs in begin_row(), before the row clears what it set up.
+  void every_row(std::string_view name, long long gallons) {
+    begin_row();
+    if (gallons == 0) mode_.set_null();  // a zero-activity record carries no mode
+    print().clipped(Char<10>(name)).text("*").clipped(mode_).text("*");
+    print().value(Integer(gallons), "<<<<<<<<<").end();
   }
 
  protected:
   void first_page_header() override { mode_ = "J_"; }
-  void every_row() override {
-    if (gallons_ == 0) mode_.set_null();  // a zero-activity record carries no mode
-    print().clipped(name_).text("*").clipped(mode_).text("*");
-    print().value(gallons_, "<<<<<<<<<").end();
-  }
   void last_row() override { print().text("END").end(); }
 
  private:
-  Char<10> name_;
   Char<2> mode_;
-  Integer gallons_;
 };
 
 TEST_F(ReportTest, PageLengthOneWithoutHeaderLinesHoldsOnlyTheLines) {
   StateFile r;
   r.start(path("state.txt"));
-  r.output("A", 0);
-  r.output("B", 250);
+  r.every_row("A", 0);
+  r.every_row("B", 250);
   r.finish();
   // The header ran before the first row, so the row's clearing stands.
   EXPECT_EQ(contents(path("state.txt")), "A**\nB**250\nEND\n");
@@ -295,10 +282,8 @@ class Probe : public Report {
  public:
   explicit Probe(std::function<void(Probe&)> fn) : Report(kNoMargins(1), {}), fn_(std::move(fn)) {}
   using Report::print;
-  void output() { output_row(); }
-
- protected:
-  void every_row() override {
+  void every_row() {
+    begin_row();
     fn_(*this);
     print().text("|").end();
   }
@@ -374,7 +359,7 @@ TEST_F(ReportTest, PrintStatements) {
   for (const Case& c : cases) {
     Probe r(c.print);
     r.start(path("probe.txt"));
-    r.output();
+    r.every_row();
     r.finish();
     EXPECT_EQ(contents(path("probe.txt")), c.expected + "\n") << c.what;
   }
