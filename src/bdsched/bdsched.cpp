@@ -53,10 +53,10 @@ const char* const kCompany =
 //
 // The wholesale purchases: balance lines, lifted on a lading of the period,
 // of deliveries to customers whose delivered product (a) is one of the four;
-// b is the product on the lading. The carrier lookup that each report ran
-// for every row is the outer join at the end (p_altname and p_vendor are
-// keyed by the vendor, so it adds at most one carrier to a row, and a
-// carrier not on file leaves both columns NULL: blank). The delivery's
+// b is the product on the lading. The carrier lookup of each row is the
+// outer join at the end, read once for both reports (p_altname and
+// p_vendor are keyed by the vendor, so it adds at most one carrier to a
+// row, and a carrier not on file leaves both columns NULL: blank). The delivery's
 // date, one per delivery (fm_delivery is keyed by the invoice), tells the
 // blend check where to look. The rows of one delivery come in the order of
 // their other columns. Rows that differ in none of the fourteen columns are

@@ -250,12 +250,12 @@ class BlendCheck {
 rt::Params period_args();
 rt::Params period_args(const rt::Integer& first, const rt::Integer& last);
 
-// Where the finished printed schedule goes: the site library's output menu.
-// Tests put a recorder in its place.
 // The hand-over of a run at the terminal: the Output menu over the printed
 // schedule, with the check of the state file (check_state_file_of_run) as a
 // second report beside it and its line on the message line.
 void output_reports(const rt::Char<20>& file, const rt::Integer& rows, const std::string& text);
+// Where the finished printed schedule goes: output_reports, the site
+// library's output menu. Tests put a recorder in its place.
 using HandOver =
     std::function<void(const rt::Char<20>& file, const rt::Integer& rows, const std::string& text)>;
 extern HandOver hand_over_report;
