@@ -282,29 +282,40 @@ Secrets secrets_in(std::string_view url) {
 
 std::string scrub(std::string text, const Secrets& secrets) {
   // Longer first, so that no password leaves a tail of itself behind a
-  // shorter one it holds.
+  // shorter one it holds. Every secret is looked for in the text as it
+  // came, and what they cover is marked first: a mask put in never becomes
+  // text that a later secret (a piece of asterisks) is found in, and each
+  // run of covered text becomes one "***".
   auto by_length = [](std::vector<std::string> v) {
     std::sort(v.begin(), v.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     return v;
   };
+  std::vector<bool> covered(text.size(), false);
+  auto cover = [&](size_t at, size_t size) {
+    std::fill(covered.begin() + std::ptrdiff_t(at), covered.begin() + std::ptrdiff_t(at + size), true);
+  };
   for (const std::string& w : by_length(secrets.whole))
-    for (size_t at = text.find(w); at != std::string::npos; at = text.find(w, at + 3))
-      text.replace(at, w.size(), "***");
-  for (const std::string& p : by_length(secrets.pieces)) {
-    for (size_t at = text.find(p); at != std::string::npos;) {
+    for (size_t at = text.find(w); at != std::string::npos; at = text.find(w, at + 1)) cover(at, w.size());
+  // A piece counts where it stands alone: next to the text's ends, a
+  // character that is no word's, or text already masked.
+  auto apart = [&](size_t i) { return covered[i] || !is_word_char(text[i]); };
+  for (const std::string& p : by_length(secrets.pieces))
+    for (size_t at = text.find(p); at != std::string::npos; at = text.find(p, at + 1)) {
       size_t end = at + p.size();
-      bool alone = (at == 0 || !is_word_char(text[at - 1])) &&
-                   (end == text.size() || !is_word_char(text[end]));
-      if (!alone) {
-        at = text.find(p, at + 1);
-        continue;
-      }
-      text.replace(at, p.size(), "***");
-      at = text.find(p, at + 3);
+      if ((at == 0 || apart(at - 1)) && (end == text.size() || apart(end))) cover(at, p.size());
     }
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!covered[i]) {
+      out += text[i];
+      continue;
+    }
+    out += "***";
+    while (i + 1 < text.size() && covered[i + 1]) ++i;
   }
-  return text;
+  return out;
 }
 
 std::string mask_url(const std::string& url) {

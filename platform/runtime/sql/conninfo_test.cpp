@@ -99,6 +99,10 @@ TEST(Conninfo, PiecesOfAPasswordAreScrubbedWhereTheyStandAlone) {
        "missing \"=\" after \"***\" in connection info string"},
       {"postgresql://u:s3cr%65t@h", "s3cret and s3cr%65t", "*** and ***"},
       {"dunmaris.db", "database not found: dunmaris.db", "database not found: dunmaris.db"},
+      // A password of two ("e" alone is one of them) and a piece of
+      // asterisks: the masks put in are not taken for the piece, and each
+      // stretch of masked text is one "***".
+      {"postgresql://h/d?password=x *? password=e", "value \"*\"", "valu*** \"***\""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(scrub(c.message, secrets_in(c.url)), c.scrubbed) << c.url << ": " << c.message;
