@@ -293,10 +293,12 @@ std::string scrub(std::string text, const Secrets& secrets) {
   };
   std::vector<bool> covered(text.size(), false);
   auto cover = [&](size_t at, size_t size) {
-    std::fill(covered.begin() + std::ptrdiff_t(at), covered.begin() + std::ptrdiff_t(at + size), true);
+    std::fill(covered.begin() + std::ptrdiff_t(at), covered.begin() + std::ptrdiff_t(at + size),
+              true);
   };
   for (const std::string& w : by_length(secrets.whole))
-    for (size_t at = text.find(w); at != std::string::npos; at = text.find(w, at + 1)) cover(at, w.size());
+    for (size_t at = text.find(w); at != std::string::npos; at = text.find(w, at + 1))
+      cover(at, w.size());
   // A piece counts where it stands alone: next to the text's ends, a
   // character that is no word's, or text already masked.
   auto apart = [&](size_t i) { return covered[i] || !is_word_char(text[i]); };
