@@ -65,7 +65,10 @@ class PdfWriter {
                              const TextPages& look, const PdfSink& sink, std::string& why);
 
 // The font file every PDF is drawn in: a TrueType font, embedded whole.
-const char* pdf_font_file();
+std::string pdf_font_file();
+// For tests: the font file to read instead, the font read before dropped.
+// Not while a PDF is being written.
+void set_pdf_font_file(const std::string& path);
 
 // The library that compresses the pages is loaded at the first PDF, from
 // libz.so.1; a program that writes none never loads it. For tests of a

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "report/pdf.h"
@@ -69,6 +70,26 @@ TEST(PdfLibraries, TheFirstPdfLoadsItOnce) {
   EXPECT_TRUE(in_process("libz.so.1"));
   EXPECT_FALSE(set_pdf_library("libz-dunmaris-none.so.1"));
   EXPECT_TRUE(write_one().ok);
+}
+
+// A font that cannot be read fails the PDF with its name, and is looked for
+// again at the next PDF: a font installed meanwhile is used.
+TEST(PdfLibraries, AFontThatCannotBeReadIsLookedForAgain) {
+  const std::string installed = pdf_font_file();
+  const std::string path = ::testing::TempDir() + "pdf_font_later.ttf";
+  std::filesystem::remove(path);
+  set_pdf_font_file(path);
+  Written w = write_one();
+  EXPECT_FALSE(w.ok);
+  EXPECT_EQ(w.why, "the font " + path + " cannot be read");
+  EXPECT_EQ(w.bytes, "");
+
+  std::filesystem::copy_file(installed, path);
+  w = write_one();
+  EXPECT_TRUE(w.ok) << w.why;
+  EXPECT_EQ(w.bytes.rfind("%PDF-", 0), 0u);
+  std::filesystem::remove(path);
+  set_pdf_font_file(installed);
 }
 
 }  // namespace

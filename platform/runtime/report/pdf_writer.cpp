@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -242,25 +243,32 @@ bool read_font(const std::string& path, Font& f) {
   return true;
 }
 
-// The font, read once and kept for the life of the process, with its file
-// compressed for embedding.
+// The font, read at the first PDF and kept for the life of the process,
+// with its file compressed for embedding. A font that cannot be read is
+// not kept as such: the next PDF looks for it again, so that a clerk who
+// has the font installed meanwhile need not leave the program.
 struct LoadedFont {
   Font font;
   std::string deflated_file;
-  bool ok = false;
 };
-const LoadedFont& the_font() {
-  static const LoadedFont loaded = [] {
-    LoadedFont l;
-    if (!read_font(pdf_font_file(), l.font)) return l;
-    z_stream s{};
-    if (z->deflateInit_(&s, Z_BEST_COMPRESSION, ZLIB_VERSION, int(sizeof(z_stream))) != Z_OK)
-      return l;
-    l.ok = deflated(s, l.font.file, l.deflated_file);
-    z->deflateEnd(&s);
-    return l;
-  }();
-  return loaded;
+std::mutex font_mutex;
+std::string font_file = DUNMARIS_PDF_FONT;        // set_pdf_font_file()
+std::unique_ptr<const LoadedFont> the_font_read;  // once read
+
+// The font, or null when it cannot be read.
+const LoadedFont* the_font() {
+  std::lock_guard lock(font_mutex);
+  if (the_font_read) return the_font_read.get();
+  auto l = std::make_unique<LoadedFont>();
+  if (!read_font(font_file, l->font)) return nullptr;
+  z_stream s{};
+  if (z->deflateInit_(&s, Z_BEST_COMPRESSION, ZLIB_VERSION, int(sizeof(z_stream))) != Z_OK)
+    return nullptr;
+  const bool ok = deflated(s, l->font.file, l->deflated_file);
+  z->deflateEnd(&s);
+  if (!ok) return nullptr;
+  the_font_read = std::move(l);
+  return the_font_read.get();
 }
 
 // --- the text -----------------------------------------------------------------
@@ -538,9 +546,9 @@ PdfWriter::~PdfWriter() {
 bool PdfWriter::begin(std::string& why) {
   Doc& d = *doc_;
   if (!load_zlib(why)) return false;
-  d.font = &the_font();
-  if (!d.font->ok) {
-    why = std::string("the font ") + pdf_font_file() + " cannot be read";
+  d.font = the_font();
+  if (!d.font) {
+    why = "the font " + pdf_font_file() + " cannot be read";
     return false;
   }
   // Fast compression: the text of a page packs well at any level, and a
@@ -607,8 +615,15 @@ bool set_pdf_library(const std::string& zlib) {
   return true;
 }
 
-const char* pdf_font_file() {
-  return DUNMARIS_PDF_FONT;
+std::string pdf_font_file() {
+  std::lock_guard lock(font_mutex);
+  return font_file;
+}
+
+void set_pdf_font_file(const std::string& path) {
+  std::lock_guard lock(font_mutex);
+  font_file = path;
+  the_font_read.reset();
 }
 
 }  // namespace rt
