@@ -17,23 +17,18 @@ target_compile_options(dunmaris_warnings INTERFACE -Wall -Wextra)
 # printf-style format that is no literal, an undefined macro tested in #if,
 # a declaration said twice; a function of a file's own outside an anonymous
 # namespace (g++ -Wmissing-declarations, clang -Wmissing-prototypes), and
-# g++'s tests for an if/else chain or a && || that repeats itself.
+# g++'s tests for an if/else chain or a && || that repeats itself; and a
+# name that hides another of an enclosing scope (a local over a member or
+# over an outer local), which reads as the one it hides (-Wshadow).
 target_compile_options(
   dunmaris_warnings
   INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor;-Woverloaded-virtual;-Wsuggest-override>
-            -Wcast-qual -Wformat=2 -Wundef -Wredundant-decls
+            -Wcast-qual -Wformat=2 -Wundef -Wredundant-decls -Wshadow
             $<$<CXX_COMPILER_ID:GNU>:-Wmissing-declarations;-Wduplicated-cond;-Wduplicated-branches;-Wlogical-op>
             $<$<CXX_COMPILER_ID:Clang>:-Wmissing-prototypes>)
 if(DUNMARIS_WERROR)
   target_compile_options(dunmaris_warnings INTERFACE -Werror)
 endif()
-
-# A name that hides another of an enclosing scope (a local over a member or
-# over an outer local) reads as the one it hides: -Wshadow, for every target
-# outside the folders listed here, which take it last.
-add_library(dunmaris_shadow_warning INTERFACE)
-target_compile_options(dunmaris_shadow_warning INTERFACE -Wshadow)
-set(dunmaris_shadow_later src/bdsched tests/bdsched platform/site platform/runtime/report bench)
 
 # Every target defined in `dir` and the folders below it, into `out`.
 function(dunmaris_targets_below dir out)
@@ -54,16 +49,5 @@ function(dunmaris_warnings_for_all_targets)
       continue()
     endif()
     target_link_libraries(${t} PRIVATE dunmaris_warnings)
-    get_target_property(dir ${t} SOURCE_DIR)
-    file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
-    set(shadow ON)
-    foreach(later IN LISTS dunmaris_shadow_later)
-      if(dir STREQUAL later OR dir MATCHES "^${later}/")
-        set(shadow OFF)
-      endif()
-    endforeach()
-    if(shadow)
-      target_link_libraries(${t} PRIVATE dunmaris_shadow_warning)
-    endif()
   endforeach()
 endfunction()

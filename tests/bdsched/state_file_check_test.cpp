@@ -205,14 +205,14 @@ TEST(StateFileRules, EachBrokenRuleGivesItsFinding) {
 // An amended return is "A" on every record; the check says which return a
 // file is, and a file of both is neither.
 TEST(StateFileRules, TheReturnTypeOfEveryRecord) {
-  struct Case {
+  struct ReturnCase {
     const char* what;
     std::vector<const char*> types;  // field 3 of the clean month's records
     const char* type;                // what the check says the file is
     long errors;
     const char* says;
   };
-  const Case cases[] = {
+  const ReturnCase cases[] = {
       {"an original return",
        {"O", "O", "O"},
        "O",
@@ -230,7 +230,7 @@ TEST(StateFileRules, TheReturnTypeOfEveryRecord) {
        "No one return type: field 3 is not \"O\" on every record, nor \"A\"."},
       {"one of no type", {"O", "O", "X"}, "", 1, "No one return type"},
   };
-  for (const Case& c : cases) {
+  for (const ReturnCase& c : cases) {
     std::vector<std::string> lines;
     for (size_t i = 0; i < kClean.size(); ++i) {
       Fields f = record_of(kClean[i]);
