@@ -1,16 +1,16 @@
 -- The wholesale purchases of the generated month (November 2026, the codes
 -- B05 B20 D05 D20), set-based: the lines of blend deliveries lifted on a
 -- lading of the period (the blend set's, or, for the few delivered outside
--- the period, each checked on its own as bdsched checks them), the carrier
--- as an outer join, the tables in the order they are read (bdsched's own
--- order: from the period's ladings by date, each other table by its key).
--- The same text runs in sqlite3 and in psql.
+-- the period, those of them that are blends, computed once beside the blend
+-- set), the carrier as an outer join, the tables in the order they are read
+-- (bdsched's own order: from the period's ladings by date, each other table
+-- by its key). The same text runs in sqlite3 and in psql.
 SELECT DISTINCT t1.city, t1.state, t2.city, t2.state, fm_lading.fml_date,
   fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_vol, fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_movement,
   fm_movement.fmm_carrier, p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl,
   b.ivh_product, carrier.pn_company, carrier_vendor.pm_fed_id
-FROM fm_lading CROSS JOIN fm_mv_bal CROSS JOIN fm_delivery CROSS JOIN inv_header a
-  CROSS JOIN inv_header b CROSS JOIN fm_movement CROSS JOIN fm_terminal CROSS JOIN sys_zip t2
+FROM fm_lading CROSS JOIN fm_mv_bal CROSS JOIN blend_ws CROSS JOIN fm_delivery
+  CROSS JOIN inv_header a CROSS JOIN inv_header b CROSS JOIN fm_movement CROSS JOIN fm_terminal CROSS JOIN sys_zip t2
   CROSS JOIN ar_altname CROSS JOIN sys_zip t1 CROSS JOIN p_altname CROSS JOIN p_vendor
   LEFT JOIN (p_altname carrier JOIN p_vendor carrier_vendor
              ON carrier_vendor.pm_vendor = carrier.pn_vendor)
@@ -30,14 +30,11 @@ WHERE ar_altname.an_customer = fm_delivery.fmd_dest_code
   AND fm_lading.fml_vendor = p_altname.pn_vendor
   AND fm_lading.fml_date BETWEEN '2026-11-01' AND '2026-11-30'
   AND a.ivh_product IN ('B05', 'B20', 'D05', 'D20')
-  AND (fm_mv_bal.fmmb_dv_nbr IN (SELECT dv FROM blend)
+  AND blend_ws.dv = fm_mv_bal.fmmb_dv_nbr
+  AND (blend_ws.in_period = 1
        OR ((fm_delivery.fmd_date IS NULL
             OR fm_delivery.fmd_date NOT BETWEEN '2026-11-01' AND '2026-11-30')
-           AND EXISTS (SELECT 1 FROM fm_mv_bal bc, inv_bilmat
-                       WHERE bc.fmmb_bl_prodlnk = inv_bilmat.bm_used_prodlnk
-                         AND bc.fmmb_dv_prodlnk = inv_bilmat.bm_prodlnk
-                         AND bc.fmmb_dv_nbr = fm_mv_bal.fmmb_dv_nbr
-                       GROUP BY bc.fmmb_dv_prodlnk HAVING COUNT(*) > 1)))
+           AND blend_ws.outside = 1))
 ORDER BY fm_mv_bal.fmmb_dv_nbr, b.ivh_product NULLS FIRST, p_altname.pn_company NULLS FIRST,
   fm_lading.fml_date NULLS FIRST, t2.city NULLS FIRST, t2.state NULLS FIRST,
   fm_mv_bal.fmmb_bl_vol NULLS FIRST, fm_mv_bal.fmmb_dv_vol NULLS FIRST,
