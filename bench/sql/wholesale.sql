@@ -10,8 +10,8 @@ SELECT DISTINCT t1.city, t1.state, t2.city, t2.state, fm_lading.fml_date,
   fm_movement.fmm_carrier, p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl,
   b.ivh_product, carrier.pn_company, carrier_vendor.pm_fed_id
 FROM fm_lading CROSS JOIN fm_mv_bal CROSS JOIN blend_ws CROSS JOIN fm_delivery
-  CROSS JOIN inv_header a CROSS JOIN inv_header b CROSS JOIN fm_movement CROSS JOIN fm_terminal CROSS JOIN sys_zip t2
-  CROSS JOIN ar_altname CROSS JOIN sys_zip t1 CROSS JOIN p_altname CROSS JOIN p_vendor
+  CROSS JOIN inv_header a CROSS JOIN inv_header b CROSS JOIN fm_movement CROSS JOIN fm_terminal
+  CROSS JOIN sys_zip t2 CROSS JOIN ar_altname CROSS JOIN sys_zip t1 CROSS JOIN p_altname CROSS JOIN p_vendor
   LEFT JOIN (p_altname carrier JOIN p_vendor carrier_vendor
              ON carrier_vendor.pm_vendor = carrier.pn_vendor)
     ON carrier.pn_vendor = fm_movement.fmm_carrier
