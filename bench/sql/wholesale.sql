@@ -4,8 +4,12 @@
 -- the period, those of them that are blends, computed once beside the blend
 -- set), the carrier as an outer join, the tables in the order they are read
 -- (bdsched's own order: from the period's ladings by date, each other table
--- by its key). The same text runs in sqlite3 and in psql.
-SELECT DISTINCT t1.city, t1.state, t2.city, t2.state, fm_lading.fml_date,
+-- by its key). Each row once, as bdsched folds equal rows: a GROUP BY of
+-- every column selected, which both engines make by sorting (a DISTINCT, the
+-- same rows, SQLite makes by looking each row up in an index of the rows
+-- so far: 9 s where the sort takes 6 at 200,000 deliveries). The same text
+-- runs in sqlite3 and in psql.
+SELECT t1.city, t1.state, t2.city, t2.state, fm_lading.fml_date,
   fm_mv_bal.fmmb_dv_nbr, fm_mv_bal.fmmb_dv_vol, fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_movement,
   fm_movement.fmm_carrier, p_altname.pn_company, p_vendor.pm_fed_id, b.ivh_prodtcl,
   b.ivh_product, carrier.pn_company, carrier_vendor.pm_fed_id
@@ -35,6 +39,10 @@ WHERE ar_altname.an_customer = fm_delivery.fmd_dest_code
        OR ((fm_delivery.fmd_date IS NULL
             OR fm_delivery.fmd_date NOT BETWEEN '2026-11-01' AND '2026-11-30')
            AND blend_ws.outside = 1))
+GROUP BY fm_mv_bal.fmmb_dv_nbr, b.ivh_product, p_altname.pn_company, fm_lading.fml_date, t2.city,
+  t2.state, fm_mv_bal.fmmb_bl_vol, fm_mv_bal.fmmb_dv_vol, p_vendor.pm_fed_id, b.ivh_prodtcl,
+  t1.city, t1.state, fm_mv_bal.fmmb_movement, fm_movement.fmm_carrier, carrier.pn_company,
+  carrier_vendor.pm_fed_id
 ORDER BY fm_mv_bal.fmmb_dv_nbr, b.ivh_product NULLS FIRST, p_altname.pn_company NULLS FIRST,
   fm_lading.fml_date NULLS FIRST, t2.city NULLS FIRST, t2.state NULLS FIRST,
   fm_mv_bal.fmmb_bl_vol NULLS FIRST, fm_mv_bal.fmmb_dv_vol NULLS FIRST,
