@@ -1498,6 +1498,59 @@ TEST_P(Sql, ReportSizedCursorHoldsABatchNotTheResult) {
   EXPECT_EQ(backend().rows_buffered(), 0) << "nothing is left over at the end";
 }
 
+// A report's cursor in its read snapshot, read while other statements run on
+// the same connection between its rows: a single-row select every few rows
+// and a whole second cursor midway. The server is asked for a cursor's next
+// batch before the program has read the one it holds; whatever else the
+// program sends in between, every row comes once and in order, and the
+// snapshot's end while a batch is on its way ends the cursor cleanly.
+TEST_P(Sql, ASnapshotsCursorReadsOnWhileOtherStatementsRunBetweenItsRows) {
+  add_pump(1, 1, "B05", "blend");
+  constexpr long long kRows = 5000;
+  const char* numbers =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+      "SELECT i FROM n ORDER BY i";
+  Integer limit = kRows, i, j;
+  SmallInt one = 1;
+  Cursor c;
+  {
+    ReadSnapshot snapshot;
+    Cursor inner;
+    c.declare(numbers);
+    inner.declare(numbers);
+    long long rows = 0, expected = 1, checks = 0, inner_rows = 0;
+    for (auto row : c.each(args(limit), into(i))) {
+      ++rows;
+      if (i.get() != expected++) break;
+      if (i.get() % 97 == 0 &&
+          select_one("SELECT 1 FROM pump WHERE num = ? AND cls = 'B05'", args(one), {}) == 0)
+        ++checks;
+      if (i.get() == 1234) {
+        Integer small = 1200;
+        for (auto r2 : inner.each(args(small), into(j))) ++inner_rows;
+      }
+    }
+    EXPECT_EQ(rows, kRows);
+    EXPECT_EQ(expected, kRows + 1) << "row " << rows << " was " << i.get();
+    EXPECT_EQ(checks, kRows / 97);
+    EXPECT_EQ(inner_rows, 1200);
+
+    // Left midway, a batch on its way: the snapshot ends under it.
+    c.open(args(limit));
+    for (int k = 0; k < 700; ++k) ASSERT_EQ(c.fetch(into(i)), 0);
+    EXPECT_EQ(i.get(), 700);
+  }
+  if (postgres()) {
+    // On the server the cursor was the transaction's, and went with it.
+    EXPECT_EQ(c.try_fetch(into(i)), err::kCursorState);
+  }
+  c.close();
+  EXPECT_EQ(backend().rows_buffered(), 0) << "nothing is left over at the end";
+  Integer count;
+  ASSERT_EQ(select_one("SELECT COUNT(*) FROM pump", {}, into(count)), 0);
+  EXPECT_EQ(count.get(), 1) << "the connection goes on after the snapshot";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Sql, testing::ValuesIn(testdb::backends()), testdb::param_name);
 
 // --- two users writing pumps at once ----------------------------------------------

@@ -29,7 +29,10 @@
 // the declare, before the first row comes out. Inside a transaction a cursor
 // is a server-side cursor of that transaction on the main connection, so
 // that it reads what every other statement of the transaction reads; it ends
-// with the transaction.
+// with the transaction. A cursor asks for its next batch as soon as it has
+// one, so that the server makes the rows while the program works on those
+// before them; the main connection takes that batch in before it sends
+// anything else.
 //
 // A lost connection (the server restarted, the connection cut). The next
 // statement on the main connection connects again, once, with the settings
@@ -106,6 +109,7 @@ namespace {
   X(PQresultErrorField)             \
   X(PQresultStatus)                 \
   X(PQsendPrepare)                  \
+  X(PQsendQuery)                    \
   X(PQsendQueryPrepared)            \
   X(PQsetNoticeProcessor)           \
   X(PQsocket)                       \
@@ -272,6 +276,10 @@ struct Server {
   mutable std::string settings;
   std::vector<PGconn*> spares;
   std::set<Stream*> streams;
+  // The cursor of the main connection's transaction whose next batch is on
+  // its way, if any: nothing else may be sent on the connection before it
+  // has come (settle_in_flight()).
+  Stream* in_flight = nullptr;
   Secrets secrets;      // the connection string's passwords, and libpq's reading of them
   std::string message;  // of the last error
   long buffered = 0;    // rows of open results not yet handed out
@@ -285,6 +293,9 @@ struct Server {
 
   ~Server() { close(); }
   void close();
+  // Takes in the batch on its way to a cursor of the main connection, so
+  // that another statement may be sent there.
+  void settle_in_flight();
 
   std::string scrubbed(std::string text) const { return scrub(std::move(text), secrets); }
 
@@ -332,6 +343,7 @@ struct Server {
   // statements fail until it ends.
   Status usable() {
     if (ended) return closed();
+    settle_in_flight();
     if (!lost && main && pq->PQstatus(main) == CONNECTION_OK) return 0;
     if (transaction) {
       if (!spoilt) spoilt = err::kConnectionLost;
@@ -602,8 +614,10 @@ class Stream : public BackendCursor {
     return s;
   }
 
-  // The server is closing: the connection goes with it.
+  // The server is closing: the connection goes with it, and a batch on its
+  // way with the connection.
   void drop() {
+    forget_ahead();
     release_batch();
     if (conn_ && !transaction_) pq->PQfinish(conn_);
     conn_ = nullptr;
@@ -612,16 +626,37 @@ class Stream : public BackendCursor {
   // The transaction `number` has ended: a cursor of it is over.
   void transaction_ended(unsigned number) {
     if (!transaction_ || transaction_ != number || !conn_) return;
+    settle();
+    forget_ahead();
     release_batch();
     conn_ = nullptr;
     ended_with_transaction_ = true;
   }
 
+  // The batch on its way, taken in and kept for when the rows before it
+  // are read.
+  void settle() {
+    if (!in_flight_) return;
+    in_flight_ = false;
+    if (server_->in_flight == this) server_->in_flight = nullptr;
+    ahead_ = server_->await(conn_, false);
+  }
+
  private:
+  std::string fetch_text() const {
+    return "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + name_;
+  }
+
+  // The next batch: the one asked for ahead, or asked for now. A full batch
+  // has the one after it asked for at once, so that the server makes it
+  // while the program reads this one, instead of each waiting on the other.
   Status fetch() {
     release_batch();
-    std::string fetch = "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + name_;
-    batch_.reset(pq->PQexec(conn_, fetch.c_str()));
+    settle();
+    if (ahead_)
+      batch_ = std::move(ahead_);
+    else
+      batch_.reset(pq->PQexec(conn_, fetch_text().c_str()));
     if (pq->PQresultStatus(batch_.get()) != PGRES_TUPLES_OK) {
       Status s = server_->fail(conn_, batch_.get());
       batch_.reset();
@@ -629,7 +664,23 @@ class Stream : public BackendCursor {
     }
     rows_ = pq->PQntuples(batch_.get());
     server_->buffered += rows_;
+    if (rows_ == kBatchRows) ask_ahead();
     return 0;
+  }
+
+  // Asks for the next batch without waiting for it. When it cannot be sent,
+  // the next fetch asks again and reports why.
+  void ask_ahead() {
+    if (transaction_) server_->settle_in_flight();
+    if (!pq->PQsendQuery(conn_, fetch_text().c_str())) return;
+    in_flight_ = true;
+    if (transaction_) server_->in_flight = this;
+  }
+
+  void forget_ahead() {
+    in_flight_ = false;
+    if (server_->in_flight == this) server_->in_flight = nullptr;
+    ahead_.reset();
   }
 
   void release_batch() {
@@ -643,6 +694,8 @@ class Stream : public BackendCursor {
   void end(bool finished) {
     release_batch();
     if (!conn_) return;
+    settle();
+    forget_ahead();
     if (transaction_) {
       // In a spoilt transaction the close fails as every statement does; the
       // cursor then goes with the transaction.
@@ -661,10 +714,16 @@ class Stream : public BackendCursor {
   bool ended_with_transaction_ = false;
   std::string name_ = kCursorName;
   Result batch_;
+  Result ahead_;            // the next batch, come before its turn
+  bool in_flight_ = false;  // the next batch asked for and not yet taken in
   int rows_ = 0;
   int next_ = 0;
   Status final_ = 0;  // 100 or the error, once the rows are over
 };
+
+void Server::settle_in_flight() {
+  if (in_flight) in_flight->settle();
+}
 
 void Server::close() {
   ended = true;
@@ -688,6 +747,7 @@ class PgStatement : public BackendStatement {
         may_wait_(writes_or_locks(sql_.text)),
         reads_only_(reads_only(sql_.text)) {}
   ~PgStatement() override {
+    server_->settle_in_flight();
     if (server_->main && !server_->lost && session_ == server_->session)
       Result done(pq->PQexec(server_->main, ("DEALLOCATE " + name_).c_str()));
   }
