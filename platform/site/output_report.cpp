@@ -80,16 +80,6 @@ std::string as_printed(const std::string& line) {
 
 namespace {
 
-// 1234567 as "1,234,567".
-std::string with_commas(long long n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 // A long piece of the menu's work (a copy, a PDF, the opening of a long
 // report) as it goes: the message line says how far it has come, a few
 // times a second, and the interrupt key asks `question`; a yes stops it.

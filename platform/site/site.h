@@ -148,6 +148,8 @@ bool is_pdf_path(const std::string& path);
 // A path as the full path it names from the current directory, to say where
 // a file went.
 std::string full_path(const std::string& path);
+// A count as the progress lines show it: 1234567 as "1,234,567".
+std::string with_commas(long long n);
 
 // The operating-system user running the program, by its effective user id:
 // its name, or its number when the system has none for it. For the records

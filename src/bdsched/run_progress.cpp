@@ -10,21 +10,9 @@
 
 #include "screen/question.h"
 #include "screen/screen.h"
+#include "site/site.h"
 
 namespace bdsched {
-namespace {
-
-// 1234567 as "1,234,567".
-std::string with_commas(long long n) {
-  std::string digits = std::to_string(n < 0 ? -n : n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return n < 0 ? "-" + out : out;
-}
-
-}  // namespace
 
 const char* const kStopTheRun =
     "Stop the run? The state file and the schedule stay as they were (y/n)";
@@ -49,7 +37,7 @@ long long RunProgress::counted() const {
 std::string RunProgress::line() const {
   const long long n = counted();
   const int percent = deliveries_ > 0 ? int(n * 100 / deliveries_) : 100;
-  return "Processing report... " + with_commas(n) + " of " + with_commas(deliveries_) +
+  return "Processing report... " + site::with_commas(n) + " of " + site::with_commas(deliveries_) +
          " deliveries (" + std::to_string(percent) + "%)";
 }
 
